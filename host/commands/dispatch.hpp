@@ -1,0 +1,12 @@
+// The host's command dispatch: matches a page call to one of the program's
+// commands, reads its arguments and runs its body.
+#pragma once
+
+#include "shell/command.hpp"
+
+namespace solvane::commands {
+
+// The handler the host registers with the shell.
+shell::CommandHandler make_command_handler();
+
+}  // namespace solvane::commands

@@ -1,0 +1,1 @@
+// alarm-manager: filled in by its module's work.

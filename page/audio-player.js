@@ -1,0 +1,1 @@
+// audio-player: filled in by its module's work.
