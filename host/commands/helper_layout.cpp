@@ -1,0 +1,34 @@
+#include "commands/helper_layout.hpp"
+
+#include <string>
+
+#include <sys/stat.h>
+
+namespace solvane::commands {
+
+namespace {
+
+// Metadata readable through links; any error counts as missing.
+bool path_exists(const std::filesystem::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+bool installed(const Context& ctx, std::string_view program, std::string_view label) {
+    if (!path_exists(ctx.at(program))) return false;
+    return path_exists(ctx.at(std::string(kLaunchDaemonsDir) + "/" + std::string(label) + ".plist"));
+}
+
+}  // namespace
+
+bool current_helper_installed(const Context& ctx) { return installed(ctx, kCurrentProgram, kCurrentLabel); }
+
+bool legacy_helper_installed(const Context& ctx) { return installed(ctx, kLegacyProgram, kLegacyLabel); }
+
+ActiveHelper active_helper(const Context& ctx) {
+    if (!current_helper_installed(ctx) && legacy_helper_installed(ctx))
+        return {ctx.at(kLegacyDataDir), kLegacyLabel};
+    return {ctx.at(kCurrentDataDir), kCurrentLabel};
+}
+
+}  // namespace solvane::commands

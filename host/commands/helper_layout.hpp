@@ -1,0 +1,30 @@
+// Where the wake helpers live and which data folder is in use.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "commands/context.hpp"
+
+namespace solvane::commands {
+
+inline constexpr std::string_view kCurrentLabel = "app.solvane.wakehelper";
+inline constexpr std::string_view kLegacyLabel = "app.ringvale.wakehelper";
+inline constexpr std::string_view kCurrentProgram = "/usr/local/bin/SolvaneWakeHelper";
+inline constexpr std::string_view kLegacyProgram = "/usr/local/bin/RingvaleWakeHelper";
+inline constexpr std::string_view kCurrentDataDir = "/Users/Shared/Solvane";
+inline constexpr std::string_view kLegacyDataDir = "/Users/Shared/Ringvale";
+inline constexpr std::string_view kLaunchDaemonsDir = "/Library/LaunchDaemons";
+
+bool current_helper_installed(const Context& ctx);
+bool legacy_helper_installed(const Context& ctx);
+
+// The data folder (and the launchd label that goes with it) in use now:
+// the legacy one only while the legacy helper is the only one installed.
+struct ActiveHelper {
+    std::filesystem::path data_dir;
+    std::string_view label;
+};
+ActiveHelper active_helper(const Context& ctx);
+
+}  // namespace solvane::commands

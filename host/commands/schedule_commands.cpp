@@ -1,0 +1,70 @@
+#include "commands/schedule_commands.hpp"
+
+#include <cstdio>
+
+#include "commands/helper_layout.hpp"
+#include "commands/local_time.hpp"
+#include "commands/schedule_file.hpp"
+#include "commands/wake_schedule.hpp"
+
+namespace solvane::commands {
+
+namespace {
+
+constexpr std::string_view kScheduleFile = "schedule.json";
+
+// The first instant of `wall` (or of its resolution) later than `now`.
+std::optional<std::time_t> next_instant(const wake::LocalDateTime& wall, std::chrono::system_clock::time_point now) {
+    for (std::time_t t : wake::resolve_local(wall))
+        if (std::chrono::system_clock::from_time_t(t) > now) return t;
+    return std::nullopt;
+}
+
+}  // namespace
+
+shell::CommandResult update_wake_schedule(const Context& ctx, const std::optional<std::string>& next_wake,
+                                          const std::optional<std::string>& alarm_time,
+                                          const std::optional<std::string>& label) {
+    const auto dir = active_helper(ctx).data_dir;
+    if (auto made = create_folder(dir); !made)
+        return shell::CommandResult::failure("Cannot create directory: " + made.error());
+    set_folder_mode(dir, 0777);
+
+    wake::WakeSchedule schedule{next_wake, next_wake.has_value(), alarm_time, label};
+    if (auto written = replace_file(dir, kScheduleFile, wake::schedule_text(schedule), 0666); !written)
+        return shell::CommandResult::failure("Cannot write schedule: " + written.error());
+
+    if (!next_wake) return shell::CommandResult::success("Wake-Schedule deaktiviert");
+    return shell::CommandResult::success("Wake-Schedule aktualisiert: " + *next_wake);
+}
+
+shell::CommandResult schedule_wake(const Context& ctx, std::uint8_t hour, std::uint8_t minute) {
+    if (hour > 23 || minute > 59)
+        return shell::CommandResult::failure("Invalid time: hour " + std::to_string(hour) + ", minute " +
+                                             std::to_string(minute) +
+                                             " is not a time of day (hour 0 to 23, minute 0 to 59)");
+
+    const auto now = ctx.now();
+    auto wall = wake::local_of(std::chrono::system_clock::to_time_t(now));
+    wall.hour = hour;
+    wall.minute = minute;
+    wall.second = 0;
+    auto when = next_instant(wall, now);
+    if (!when) when = next_instant(wake::add_days(wall, 1), now);
+    if (!when) return shell::CommandResult::failure("Invalid time: no such local time within a day");
+
+    // The text names the instant actually planned (a skipped time shows the
+    // time it moved to), so the helper reads back the same moment.
+    const std::string next_wake = wake::format_local(wake::local_of(*when));
+    char alarm_time[8];
+    std::snprintf(alarm_time, sizeof alarm_time, "%02u:%02u", unsigned{hour}, unsigned{minute});
+    wake::WakeSchedule schedule{next_wake, true, std::string(alarm_time), std::nullopt};
+
+    const auto dir = active_helper(ctx).data_dir;
+    (void)create_folder(dir);  // a failure shows in the write below
+    if (auto written = replace_file(dir, kScheduleFile, wake::schedule_text(schedule), std::nullopt); !written)
+        return shell::CommandResult::failure("Write error: " + written.error());
+    return shell::CommandResult::success("Aufwachen geplant für " + next_wake);
+}
+
+}  // namespace solvane::commands
