@@ -1,6 +1,5 @@
 #include "shell/permissions.hpp"
 
-#include <format>
 
 namespace shell {
 
@@ -10,7 +9,7 @@ bool is_permitted(const AppConfig& config, std::string_view label, std::string_v
 }
 
 std::string refusal_text(std::string_view label, std::string_view operation) {
-    return std::format("{} not allowed on window {}", operation, label);
+    return std::string(operation) + " not allowed on window " + std::string(label);
 }
 
 }  // namespace shell

@@ -1,0 +1,70 @@
+#include "config.hpp"
+
+#include "icon.hpp"
+#include "permissions.hpp"
+
+namespace solvane {
+namespace {
+
+// Scripts only from our own origin; the web font's stylesheet and files from
+// their two hosts; images inline as data: addresses.
+constexpr const char* kContentPolicy =
+    "default-src 'self'; "
+    "script-src 'self' 'unsafe-inline'; "
+    "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+    "font-src 'self' https://fonts.gstatic.com; "
+    "img-src 'self' data:; "
+    "media-src 'self'";
+
+shell::WindowConfig main_window() {
+    shell::WindowConfig w;
+    w.label = kMainWindow;
+    w.title = kProductName;
+    w.url = "index.html";
+    w.width = 700;
+    w.height = 650;
+    w.centered = true;
+    w.resizable = false;
+    w.decorations = false;
+    w.transparent = true;
+    w.background = {0, 0, 0, 0};
+    w.shadow = false;
+    w.visible = true;
+    w.focus = true;
+    w.focusable = true;
+    w.fullscreen = false;
+    w.maximized = false;
+    w.always_on_top = false;
+    w.always_on_bottom = false;
+    w.visible_on_all_workspaces = false;
+    w.closable = true;
+    w.minimizable = true;
+    w.maximizable = true;
+    w.content_protected = false;
+    w.drag_drop_handler = true;
+    w.link_previews = true;
+    w.devtools = false;
+    w.incognito = false;
+    w.zoom_hotkeys = false;
+    w.javascript = true;
+    return w;
+}
+
+}  // namespace
+
+shell::AppConfig app_config() {
+    shell::AppConfig config;
+    config.product_name = kProductName;
+    config.version = kVersion;
+    config.identifier = "app.solvane.clock";
+    config.description = "Eine moderne Wecker-Anwendung mit Wochenprogramm für macOS";
+    config.windows = {main_window()};
+    config.global_bridge = true;
+    config.csp = kContentPolicy;
+    config.permissions = {{kMainWindow, main_window_permissions()}};
+    config.default_icon_rgba = window_icon_rgba();
+    config.default_icon_size = 32;
+    return config;
+}
+
+}  // namespace solvane

@@ -1,0 +1,3 @@
+#include "start.hpp"
+
+int main() { return solvane::start(); }
