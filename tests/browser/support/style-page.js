@@ -1,0 +1,72 @@
+'use strict';
+// Opens the page in headless Debian Chromium for look-only checks: the
+// document is served without its scripts, so the state classes are set by
+// the test itself and the checks do not depend on the app's behaviour.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { servePage, indexWithoutScripts } = require('./serve-page.js');
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// The app's window: 700 x 650 CSS px.
+const WINDOW = { width: 700, height: 650 };
+
+async function openStylePage() {
+  const server = await servePage({ overrides: { 'index.html': indexWithoutScripts() } });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-style-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport: WINDOW,
+  });
+  // The web-font hosts are unreachable here; refuse them at once so the page
+  // settles on its fallback faces without waiting for a timeout.
+  await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) => route.abort());
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.evaluate(() => document.fonts.ready);
+
+  async function close() {
+    await context.close();
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  return { page, context, server, close };
+}
+
+// Computed style of the first element matching `selector` (optionally of a
+// pseudo-element), reduced to the named properties.
+function computed(page, selector, props, pseudo = null) {
+  return page.evaluate(({ selector, props, pseudo }) => {
+    const el = document.querySelector(selector);
+    if (!el) throw new Error(`no element for ${selector}`);
+    const cs = getComputedStyle(el, pseudo);
+    return Object.fromEntries(props.map((p) => [p, cs.getPropertyValue(p)]));
+  }, { selector, props, pseudo });
+}
+
+function rect(page, selector) {
+  return page.evaluate((selector) => {
+    const el = document.querySelector(selector);
+    if (!el) throw new Error(`no element for ${selector}`);
+    const r = el.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, right: r.right, bottom: r.bottom };
+  }, selector);
+}
+
+const SCREENSHOT_DIR = path.resolve(__dirname, '../../../artifacts/screenshots');
+
+async function screenshot(page, name) {
+  fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  const file = path.join(SCREENSHOT_DIR, `${name}.png`);
+  await page.screenshot({ path: file, animations: 'disabled' });
+  return file;
+}
+
+module.exports = { openStylePage, computed, rect, screenshot, WINDOW, CHROMIUM_ARGS };
