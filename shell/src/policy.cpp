@@ -58,7 +58,11 @@ bool fill_nonce(std::string& html, std::string_view placeholder, const std::stri
     return found;
 }
 
-void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
+// Adds sources to a directive; a directive is only created for something to
+// add, since an empty one would forbid everything of its kind.
+void append(std::vector<Directive>& directives, std::string_view name, const std::vector<std::string>& from) {
+    if (from.empty()) return;
+    auto& to = sources_of(directives, name);
     to.insert(to.end(), from.begin(), from.end());
 }
 
@@ -74,9 +78,9 @@ const std::vector<std::string>& entry(const Map& map, const std::string& key) {
 std::string complete_policy(std::string_view configured, const EmbeddedAssets& assets,
                             const std::string& html_key, std::string& html) {
     auto directives = parse(configured);
-    append(sources_of(directives, "script-src"), assets.script_digests);
-    append(sources_of(directives, "style-src"), entry(assets.inline_style_digests, html_key));
-    append(sources_of(directives, "script-src"), entry(assets.inline_script_digests, html_key));
+    append(directives, "script-src", assets.script_digests);
+    append(directives, "style-src", entry(assets.inline_style_digests, html_key));
+    append(directives, "script-src", entry(assets.inline_script_digests, html_key));
 
     if (const auto nonce = fresh_nonce(); fill_nonce(html, kScriptNoncePlaceholder, nonce))
         sources_of(directives, "script-src").push_back("'nonce-" + nonce + "'");

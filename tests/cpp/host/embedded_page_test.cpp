@@ -1,0 +1,84 @@
+// The page files compiled into the executable and the policy they are served under.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "config.hpp"
+#include "shell/serve.hpp"
+
+namespace solvane::page {
+shell::EmbeddedAssets embedded_assets();
+}
+
+namespace {
+
+std::string page_file(const std::string& name) {
+    std::ifstream in(std::string(PAGE_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string sha256_source(const std::string& bytes) {
+    unsigned char hash[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), hash);
+    unsigned char text[64];
+    const int n = EVP_EncodeBlock(text, hash, SHA256_DIGEST_LENGTH);
+    return "'sha256-" + std::string(reinterpret_cast<char*>(text), n) + "'";
+}
+
+std::string stored_bytes(const shell::EmbeddedAssets& assets, const std::string& key) {
+    for (const auto& file : assets.files)
+        if (file.key == key) return {file.brotli.begin(), file.brotli.end()};
+    return {};
+}
+
+TEST(EmbeddedPage, HoldsTheSixFilesAndServesThemUncompressed) {
+    const auto assets = solvane::page::embedded_assets();
+    std::vector<std::string> keys;
+    for (const auto& file : assets.files) keys.push_back(file.key);
+    std::ranges::sort(keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"/alarm-manager.js", "/app.js", "/audio-player.js", "/index.html",
+                                              "/storage.js", "/styles.css"}));
+
+    const auto policy = solvane::app_config().csp;
+    for (const auto& [request, file, type] :
+         {std::tuple{"/", "index.html", "text/html"}, std::tuple{"/styles.css", "styles.css", "text/css"},
+          std::tuple{"/storage.js", "storage.js", "text/javascript"},
+          std::tuple{"/audio-player.js", "audio-player.js", "text/javascript"},
+          std::tuple{"/alarm-manager.js", "alarm-manager.js", "text/javascript"},
+          std::tuple{"/app.js", "app.js", "text/javascript"}}) {
+        const auto response = shell::serve(policy, assets, request);
+        EXPECT_EQ(response.body, page_file(file)) << request;
+        EXPECT_EQ(response.content_type, type) << request;
+        EXPECT_EQ(response.csp.has_value(), std::string(type) == "text/html") << request;
+        EXPECT_NE(stored_bytes(assets, response.key), response.body) << "stored compressed: " << request;
+    }
+}
+
+TEST(EmbeddedPage, EntryDocumentCarriesTheCompletedPolicy) {
+    const auto assets = solvane::page::embedded_assets();
+    const auto response = shell::serve(solvane::app_config().csp, assets, "");
+    const std::string digests = sha256_source(page_file("alarm-manager.js")) + " " +
+                                sha256_source(page_file("audio-player.js")) + " " +
+                                sha256_source(page_file("app.js")) + " " + sha256_source(page_file("storage.js"));
+    EXPECT_EQ(*response.csp,
+              "default-src 'self'; script-src 'self' 'unsafe-inline' " + digests +
+                  "; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+                  "font-src 'self' https://fonts.gstatic.com; img-src 'self' data:; media-src 'self'");
+    // The entry document has no inline script or style of its own.
+    EXPECT_TRUE(assets.inline_script_digests.at("/index.html").empty());
+    EXPECT_TRUE(assets.inline_style_digests.at("/index.html").empty());
+}
+
+TEST(EmbeddedPage, PolicyNamesTheSameFontHostsAsTheDocument) {
+    const auto html = page_file("index.html");
+    EXPECT_NE(html.find("href=\"https://fonts.googleapis.com/css2?family=Orbitron:wght@400;700&display=swap\""),
+              std::string::npos);
+    EXPECT_NE(html.find("<link rel=\"preconnect\" href=\"https://fonts.gstatic.com\" crossorigin>"),
+              std::string::npos);
+}
+
+}  // namespace
