@@ -1,0 +1,141 @@
+#include "app_menu.hpp"
+
+#include <map>
+#include <string>
+
+#include "about_dialog.hpp"
+#include "menu_actions.hpp"
+#include "window_ops.hpp"
+
+namespace shell::gtk {
+namespace {
+
+WindowEntry* active_entry(Session& session) {
+    GtkWindow* active = gtk_application_get_active_window(session.app.get());
+    for (auto& [label, entry] : session.windows)
+        if (entry->window != nullptr && (active == nullptr || entry->window == active)) return entry.get();
+    return nullptr;
+}
+
+void edit(WindowEntry* entry, const char* command) {
+    if (entry != nullptr && entry->view != nullptr) webkit_web_view_execute_editing_command(entry->view, command);
+}
+
+void on_activate(GSimpleAction*, GVariant*, gpointer data) {
+    const auto& binding = *static_cast<ActionBinding*>(data);
+    Session& session = *binding.session;
+    WindowEntry* entry = active_entry(session);
+    GtkWindow* window = entry != nullptr ? entry->window : nullptr;
+    switch (binding.action) {
+        case StandardAction::About:
+            show_about_dialog(window, binding.about.value_or(AboutMetadata{}));
+            break;
+        case StandardAction::Quit:
+            g_application_quit(G_APPLICATION(session.app.get()));
+            break;
+        case StandardAction::CloseWindow:
+            if (window != nullptr) close_window_soon(window);
+            break;
+        case StandardAction::Hide:  // no application hiding on X11: the nearest is minimising
+        case StandardAction::Minimize:
+            if (window != nullptr) gtk_window_iconify(window);
+            break;
+        case StandardAction::Maximize:
+            if (window != nullptr) {
+                if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+                else gtk_window_maximize(window);
+            }
+            break;
+        case StandardAction::Fullscreen:
+            if (window != nullptr) {
+                GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+                if (gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0)
+                    gtk_window_unfullscreen(window);
+                else
+                    gtk_window_fullscreen(window);
+            }
+            break;
+        case StandardAction::Undo: edit(entry, WEBKIT_EDITING_COMMAND_UNDO); break;
+        case StandardAction::Redo: edit(entry, WEBKIT_EDITING_COMMAND_REDO); break;
+        case StandardAction::Cut: edit(entry, WEBKIT_EDITING_COMMAND_CUT); break;
+        case StandardAction::Copy: edit(entry, WEBKIT_EDITING_COMMAND_COPY); break;
+        case StandardAction::Paste: edit(entry, WEBKIT_EDITING_COMMAND_PASTE); break;
+        case StandardAction::SelectAll: edit(entry, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+        case StandardAction::Services:
+        case StandardAction::HideOthers:
+            break;
+    }
+}
+
+struct ModelBuilder {
+    Session& session;
+    std::map<std::string, std::string> accelerators;  // action -> first key given
+
+    void add_action(const ActionItem& item) {
+        const std::string name(action_name(item.action));
+        GActionMap* map = G_ACTION_MAP(session.app.get());
+        if (g_action_map_lookup_action(map, name.c_str()) == nullptr) {
+            auto binding = std::make_unique<ActionBinding>(ActionBinding{&session, item.action, item.about});
+            GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+            g_simple_action_set_enabled(action, action_available(item.action));
+            g_signal_connect(action, "activate", G_CALLBACK(on_activate), binding.get());
+            g_action_map_add_action(map, G_ACTION(action));
+            g_object_unref(action);
+            session.actions.push_back(std::move(binding));
+        }
+        if (!item.accelerator.empty()) accelerators.try_emplace(name, item.accelerator);
+    }
+
+    GMenu* build(const std::vector<MenuItem>& items) {
+        GMenu* menu = g_menu_new();
+        GMenu* section = g_menu_new();
+        auto close_section = [&] {
+            if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+            g_object_unref(section);
+            section = g_menu_new();
+        };
+        for (const MenuItem& item : items) {
+            if (std::holds_alternative<Separator>(item)) {
+                close_section();
+            } else if (const auto* action = std::get_if<ActionItem>(&item)) {
+                add_action(*action);
+                const std::string detailed = "app." + std::string(action_name(action->action));
+                GMenuItem* entry = g_menu_item_new(action->text.c_str(), detailed.c_str());
+                if (!action->accelerator.empty())
+                    g_menu_item_set_attribute(entry, "accel", "s", action->accelerator.c_str());
+                g_menu_append_item(section, entry);
+                g_object_unref(entry);
+            } else {
+                const auto& sub = std::get<Submenu>(item);
+                GMenu* child = build(sub.items);
+                g_menu_append_submenu(section, sub.title.c_str(), G_MENU_MODEL(child));
+                g_object_unref(child);
+            }
+        }
+        close_section();
+        g_object_unref(section);
+        return menu;
+    }
+};
+
+}  // namespace
+
+void install_app_menu(Session& session) {
+    ModelBuilder builder{session, {}};
+    GMenu* model = builder.build(session.menu.items);
+    session.menu_model = adopt(G_MENU_MODEL(model));
+    for (const auto& [name, accel] : builder.accelerators) {
+        const std::string detailed = "app." + name;
+        const char* accels[] = {accel.c_str(), nullptr};
+        gtk_application_set_accels_for_action(session.app.get(), detailed.c_str(), accels);
+    }
+    gtk_application_set_menubar(session.app.get(), session.menu_model.get());
+}
+
+GtkWidget* make_popup_menu(Session& session, GtkWindow* window) {
+    GtkWidget* popup = gtk_menu_new_from_model(session.menu_model.get());
+    gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(window), nullptr);
+    return popup;
+}
+
+}  // namespace shell::gtk

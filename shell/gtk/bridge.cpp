@@ -1,0 +1,65 @@
+#include "bridge.hpp"
+
+#include <string>
+
+#include "bridge_protocol.hpp"
+#include "bridge_script.hpp"
+#include "origin.hpp"
+#include "window_ops.hpp"
+
+namespace shell::gtk {
+namespace {
+
+void add_script(WebKitUserContentManager* content, const std::string& source) {
+    const std::string pattern = app_uri_pattern();
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+std::string message_text(JSCValue* value) {
+    if (!jsc_value_is_string(value)) return {};
+    char* text = jsc_value_to_string(value);
+    std::string result = text != nullptr ? text : "";
+    g_free(text);
+    return result;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    Session& session = *entry.session;
+
+    nlohmann::json answer;
+    const char* uri = webkit_web_view_get_uri(entry.view);
+    if (uri == nullptr || !is_app_uri(uri)) {
+        // Only the app's own document may reach the program.
+        answer = {{"ok", false}, {"error", "the bridge is not available on this page"}};
+    } else {
+        GtkWindowOperations windows(session);
+        const BridgeContext context{session.config, session.commands, windows, entry.config.label};
+        answer = handle_bridge_message(message_text(value), context);
+    }
+
+    const std::string text = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), text.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    return TRUE;
+}
+
+}  // namespace
+
+void install_bridge(WindowEntry& entry, WebKitUserContentManager* content) {
+    const Session& session = *entry.session;
+    if (session.config.global_bridge) add_script(content, bridge_script(entry.config.label));
+    for (const Plugin& plugin : session.plugins) add_script(content, plugin.init_script);
+
+    const std::string handler(kBridgeHandler);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + handler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), &entry);
+}
+
+}  // namespace shell::gtk

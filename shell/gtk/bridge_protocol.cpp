@@ -1,0 +1,72 @@
+#include "bridge_protocol.hpp"
+
+#include <string>
+
+#include "shell/permissions.hpp"
+
+namespace shell::gtk {
+namespace {
+
+using nlohmann::json;
+
+json success(json value) {
+    return json{{"ok", true}, {"value", std::move(value)}};
+}
+
+json failure(json error) {
+    return json{{"ok", false}, {"error", std::move(error)}};
+}
+
+json arguments_of(const json& message) {
+    const auto args = message.find("args");
+    if (args == message.end() || args->is_null()) return json::object();
+    return *args;
+}
+
+json invoke(const json& message, const BridgeContext& context) {
+    const auto name = message.find("name");
+    if (name == message.end() || !name->is_string()) return failure("invalid bridge message: missing command name");
+    const std::string command = name->get<std::string>();
+    if (!context.commands) return failure(not_found_error(command));
+    try {
+        const std::optional<CommandResult> result = context.commands(command, arguments_of(message));
+        if (!result) return failure(not_found_error(command));
+        return result->ok ? success(result->value) : failure(result->value);
+    } catch (const std::exception& error) {
+        // An exception must not unwind into the web view's C callbacks; the
+        // page sees it as the command's error instead.
+        return failure("command " + command + " failed: " + error.what());
+    }
+}
+
+json operate(const json& message, const BridgeContext& context) {
+    const auto op = message.find("op");
+    if (op == message.end() || !op->is_string()) return failure("invalid bridge message: missing operation");
+    const std::string operation = op->get<std::string>();
+    const auto label = message.find("label");
+    const std::string target = (label != message.end() && label->is_string()) ? label->get<std::string>()
+                                                                              : context.requester;
+    if (!is_permitted(context.config, context.requester, operation))
+        return failure(refusal_text(context.requester, operation));
+    const json args = arguments_of(message);
+    if (!args.is_object()) return failure("invalid arguments for " + operation);
+    try {
+        auto result = context.windows.perform(target, operation, args);
+        return result ? success(std::move(*result)) : failure(result.error());
+    } catch (const std::exception& error) {
+        return failure(operation + " failed: " + error.what());
+    }
+}
+
+}  // namespace
+
+json handle_bridge_message(std::string_view message, const BridgeContext& context) {
+    const json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_object()) return failure("invalid bridge message: not a JSON object");
+    const auto kind = parsed.find("kind");
+    if (kind != parsed.end() && *kind == "invoke") return invoke(parsed, context);
+    if (kind != parsed.end() && *kind == "op") return operate(parsed, context);
+    return failure("invalid bridge message: unknown kind");
+}
+
+}  // namespace shell::gtk

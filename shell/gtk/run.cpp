@@ -1,0 +1,114 @@
+// Builder::run on GTK 3 and WebKitGTK: the backend's start and end.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app_menu.hpp"
+#include "data_dir.hpp"
+#include "main_window.hpp"
+#include "session.hpp"
+#include "shell/app.hpp"
+#include "web_context.hpp"
+
+namespace shell {
+namespace {
+
+using gtk::Session;
+
+GdkPixbuf* icon_from_rgba(const AppConfig& config) {
+    const int size = config.default_icon_size;
+    if (size <= 0 || config.default_icon_rgba.size() != static_cast<std::size_t>(size) * size * 4) return nullptr;
+    // The bytes live in the executable for the whole run; the pixbuf borrows them.
+    return gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
+                                    size * 4, nullptr, nullptr);
+}
+
+void fail_setup(Session& session, const std::string& description) {
+    session.setup_error = "Failed to setup app: " + description;
+    g_application_quit(G_APPLICATION(session.app.get()));
+}
+
+void on_startup(GApplication*, gpointer data) {
+    auto& session = *static_cast<Session*>(data);
+    gtk::install_app_menu(session);
+}
+
+void on_activate(GApplication*, gpointer data) {
+    auto& session = *static_cast<Session*>(data);
+    if (session.context) return;  // windows exist already
+    session.context = gtk::make_web_context(session);
+    for (const WindowConfig& window : session.config.windows) {
+        auto opened = gtk::open_window(session, window);
+        if (!opened) return fail_setup(session, opened.error());
+    }
+    if (session.setup) {
+        std::expected<void, std::string> done;
+        try {
+            done = session.setup();
+        } catch (const std::exception& error) {
+            done = std::unexpected(std::string(error.what()));
+        }
+        if (!done) return fail_setup(session, done.error());
+    }
+}
+
+// Tear the windows down inside the loop so WebKit can end its web and
+// network processes before this process exits.
+void close_everything(Session& session) {
+    for (auto& [label, entry] : session.windows)
+        if (entry->window != nullptr) gtk_widget_destroy(GTK_WIDGET(entry->window));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    session.windows.clear();
+    session.context.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+}  // namespace
+
+std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets assets) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        return std::unexpected(std::string("failed to initialise GTK: cannot open display ") +
+                                 (display != nullptr && *display != '\0' ? display : "(DISPLAY not set)"));
+    }
+
+    Menu menu;
+    if (menu_) {
+        auto built = menu_(config);
+        if (!built) return std::unexpected(built.error());
+        menu = std::move(*built);
+    } else {
+        menu = default_menu(config.product_name);
+    }
+
+    Session session;
+    session.config = std::move(config);
+    session.assets = std::move(assets);
+    session.commands = handler_;
+    session.plugins = plugins_;
+    session.setup = setup_;
+    session.menu = std::move(menu);
+
+    g_set_prgname(gtk::data_folder_name(session.config.product_name).c_str());
+    if (!session.config.product_name.empty()) g_set_application_name(session.config.product_name.c_str());
+    session.icon = gtk::adopt(icon_from_rgba(session.config));
+    if (session.icon) gtk_window_set_default_icon(session.icon.get());
+
+    const char* id = g_application_id_is_valid(session.config.identifier.c_str()) ? session.config.identifier.c_str()
+                                                                                  : nullptr;
+    session.app = gtk::adopt(gtk_application_new(id, G_APPLICATION_NON_UNIQUE));
+    g_signal_connect(session.app.get(), "startup", G_CALLBACK(on_startup), &session);
+    g_signal_connect(session.app.get(), "activate", G_CALLBACK(on_activate), &session);
+
+    // No command-line arguments reach GApplication: the program reads none.
+    const int status = g_application_run(G_APPLICATION(session.app.get()), 0, nullptr);
+    close_everything(session);
+    if (session.setup_error) return std::unexpected(*session.setup_error);
+    if (status != 0) return std::unexpected("the application ended with status " + std::to_string(status));
+    std::exit(0);
+}
+
+}  // namespace shell

@@ -1,0 +1,68 @@
+// Everything the running backend holds for one application run.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gobject_ptr.hpp"
+#include "shell/app.hpp"
+#include "shell/config.hpp"
+#include "shell/menu.hpp"
+
+namespace shell::gtk {
+
+// The last primary-button press on a web view: a drag the page asks for
+// afterwards starts from it.
+struct PressRecord {
+    bool valid = false;
+    guint button = 0;
+    guint32 time = 0;
+    double root_x = 0;
+    double root_y = 0;
+};
+
+struct Session;
+
+struct WindowEntry {
+    Session* session = nullptr;
+    WindowConfig config;
+    GtkWindow* window = nullptr;      // owned by GTK's toplevel list until destroyed
+    WebKitWebView* view = nullptr;    // child of window
+    GtkWidget* popup_menu = nullptr;  // attached to window, destroyed with it
+    PressRecord last_press;
+    int crashes = 0;
+};
+
+// One menu action with what it needs when activated.
+struct ActionBinding {
+    Session* session = nullptr;
+    StandardAction action{};
+    std::optional<AboutMetadata> about;
+};
+
+struct Session {
+    AppConfig config;
+    EmbeddedAssets assets;
+    CommandHandler commands;
+    std::vector<Plugin> plugins;
+    SetupHook setup;
+    Menu menu;
+
+    GObjectPtr<GtkApplication> app;
+    GObjectPtr<WebKitWebContext> context;
+    GObjectPtr<GMenuModel> menu_model;
+    GObjectPtr<GdkPixbuf> icon;
+    std::vector<std::unique_ptr<ActionBinding>> actions;
+    std::map<std::string, std::unique_ptr<WindowEntry>> windows;
+
+    // Set when the set-up stage inside the event loop fails.
+    std::optional<std::string> setup_error;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,45 @@
+#include "timing.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "origin.hpp"
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kHandler = "__shell_timing";
+
+void on_message(WebKitUserContentManager*, JSCValue*, gpointer) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    std::fprintf(stderr, "shell-timing: DOMContentLoaded %lld.%09lld\n", static_cast<long long>(ns / 1'000'000'000),
+                 static_cast<long long>(ns % 1'000'000'000));
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+bool timing_requested() {
+    const char* value = std::getenv(kTimingVariable);
+    return value != nullptr && std::string(value) == "1";
+}
+
+void install_timing_probe(WebKitUserContentManager* content) {
+    const std::string pattern = app_uri_pattern();
+    const char* allow[] = {pattern.c_str(), nullptr};
+    const std::string source = std::string("document.addEventListener('DOMContentLoaded', function () {"
+                                           " window.webkit.messageHandlers.") +
+                               kHandler + ".postMessage(''); }, { once: true });";
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(content, kHandler);
+    g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_message),
+                     nullptr);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,141 @@
+#include "bridge_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/permissions.hpp"
+
+namespace shell::gtk {
+namespace {
+
+using nlohmann::json;
+
+struct Call {
+    std::string target, operation;
+    json args;
+};
+
+// Records what the backend was asked to do; answers with the target label.
+class RecordingWindows : public WindowOperations {
+public:
+    std::vector<Call> calls;
+    std::expected<json, std::string> perform(std::string_view target, std::string_view operation,
+                                             const json& args) override {
+        calls.push_back({std::string(target), std::string(operation), args});
+        if (operation == "window:broken") return std::unexpected("broken on purpose");
+        return json{{"target", target}};
+    }
+};
+
+AppConfig config_with_permissions() {
+    AppConfig config;
+    config.permissions["main"] = {"window:close", "window:broken"};
+    config.permissions["other"] = {"window:set-title"};
+    return config;
+}
+
+std::optional<CommandResult> commands(std::string_view name, const json& args) {
+    if (name == "echo") return CommandResult::success(args);
+    if (name == "fail") return CommandResult::failure("it failed");
+    if (name == "throw") return CommandResult::success(args.at("absent"));
+    return std::nullopt;
+}
+
+struct Case {
+    const char* name;
+    std::string message;
+    json expected;
+};
+
+TEST(BridgeProtocol, AnswersEveryMessageWithOneValueOrOneError) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    const std::vector<Case> cases = {
+        {"command result", R"({"kind":"invoke","name":"echo","args":{"a":[1,"ü"]}})",
+         {{"ok", true}, {"value", {{"a", {1, "ü"}}}}}},
+        {"missing args become an empty object", R"({"kind":"invoke","name":"echo"})",
+         {{"ok", true}, {"value", json::object()}}},
+        {"command error", R"({"kind":"invoke","name":"fail","args":{}})", {{"ok", false}, {"error", "it failed"}}},
+        {"declined command", R"({"kind":"invoke","name":"nope","args":{}})",
+         {{"ok", false}, {"error", not_found_error("nope")}}},
+        {"refused operation", R"({"kind":"op","label":"main","op":"window:set-title","args":{"title":"x"}})",
+         {{"ok", false}, {"error", refusal_text("main", "window:set-title")}}},
+        {"granted operation", R"({"kind":"op","label":"main","op":"window:close"})",
+         {{"ok", true}, {"value", {{"target", "main"}}}}},
+        {"operation error", R"({"kind":"op","label":"main","op":"window:broken"})",
+         {{"ok", false}, {"error", "broken on purpose"}}},
+    };
+    for (const Case& c : cases) {
+        RecordingWindows windows;
+        const BridgeContext context{config, handler, windows, "main"};
+        EXPECT_EQ(handle_bridge_message(c.message, context), c.expected) << c.name;
+    }
+}
+
+TEST(BridgeProtocol, MalformedMessagesAreErrorsNotCrashes) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    RecordingWindows windows;
+    const BridgeContext context{config, handler, windows, "main"};
+    for (const char* message : {"", "not json", "[1,2]", R"({"kind":"other"})", R"({"kind":"invoke"})",
+                                R"({"kind":"invoke","name":7})", R"({"kind":"op"})",
+                                R"({"kind":"op","op":"window:close","args":[1]})"}) {
+        const json answer = handle_bridge_message(message, context);
+        EXPECT_EQ(answer["ok"], false) << message;
+        EXPECT_TRUE(answer["error"].is_string()) << message;
+    }
+    EXPECT_TRUE(windows.calls.empty());
+}
+
+TEST(BridgeProtocol, AThrowingHandlerBecomesAnErrorText) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    RecordingWindows windows;
+    const json answer = handle_bridge_message(R"({"kind":"invoke","name":"throw","args":{}})",
+                                              {config, handler, windows, "main"});
+    EXPECT_EQ(answer["ok"], false);
+    ASSERT_TRUE(answer["error"].is_string());
+    EXPECT_NE(answer["error"].get<std::string>().find("throw"), std::string::npos);
+}
+
+TEST(BridgeProtocol, WithoutAHandlerEveryCommandIsNotFound) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler none;
+    RecordingWindows windows;
+    const json answer = handle_bridge_message(R"({"kind":"invoke","name":"echo"})", {config, none, windows, "main"});
+    EXPECT_EQ(answer, (json{{"ok", false}, {"error", not_found_error("echo")}}));
+}
+
+TEST(BridgeProtocol, TheRequestingWindowsPermissionsDecide) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    RecordingWindows windows;
+    // "other" may set its title, but a page in "main" asking for it on
+    // "other" is judged by main's permissions.
+    const json refused = handle_bridge_message(
+        R"({"kind":"op","label":"other","op":"window:set-title","args":{"title":"x"}})",
+        {config, handler, windows, "main"});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_TRUE(windows.calls.empty());
+
+    const json granted = handle_bridge_message(R"({"kind":"op","label":"other","op":"window:set-title","args":{"title":"x"}})",
+                                               {config, handler, windows, "other"});
+    EXPECT_EQ(granted["ok"], true);
+    ASSERT_EQ(windows.calls.size(), 1u);
+    EXPECT_EQ(windows.calls[0].target, "other");
+    EXPECT_EQ(windows.calls[0].args, (json{{"title", "x"}}));
+}
+
+TEST(BridgeProtocol, AnUnknownWindowLabelIsRefused) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    RecordingWindows windows;
+    const json answer = handle_bridge_message(R"({"kind":"op","op":"window:close"})",
+                                              {config, handler, windows, "stranger"});
+    EXPECT_EQ(answer, (json{{"ok", false}, {"error", refusal_text("stranger", "window:close")}}));
+    EXPECT_TRUE(windows.calls.empty());
+}
+
+}  // namespace
+}  // namespace shell::gtk
