@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test tier:
+#   1. C++ (GoogleTest through ctest): shell core, host, commands, helper, stand-ins;
+#   2. page scripts in jsdom with a controlled clock (node --test tests/page);
+#   3. the page in headless Chromium (node --test tests/browser);
+#   4. the real app under Xvfb (node --test tests/e2e).
+# Every tier runs even when an earlier one fails; the exit status is non-zero
+# when any failed. Logs go to build/test-logs/.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh" || exit 1
+"$root/scripts/build.sh" || exit 1
+
+logs="$root/build/test-logs"
+rm -rf "$logs" && mkdir -p "$logs"
+failed_tiers=()
+passed=0 failed=0 skipped=0
+
+count_node() {  # node's test runner closes with "# pass N", "# fail N", "# skipped N"
+  local log=$1 n
+  n=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -1); passed=$((passed + ${n:-0}))
+  n=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -1); failed=$((failed + ${n:-0}))
+  n=$(sed -n 's/^# skipped \([0-9]*\)$/\1/p' "$log" | tail -1); skipped=$((skipped + ${n:-0}))
+}
+
+tier() {  # tier NAME COMMAND...
+  local name=$1; shift
+  echo "== $name: $*"
+  if "$@" 2>&1 | tee "$logs/$name.log"; then :; else failed_tiers+=("$name"); fi
+}
+
+tier cpp ctest --test-dir build --output-on-failure -j2
+line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/cpp.log" | tail -1)
+if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+  failed=$((failed + BASH_REMATCH[1])); passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+fi
+
+for suite in page browser e2e; do
+  if compgen -G "tests/$suite/*.test.js" >/dev/null; then
+    tier "$suite" node --test --test-concurrency=1 "tests/$suite/"
+    count_node "$logs/$suite.log"
+  fi
+done
+
+echo
+if [ ${#failed_tiers[@]} -gt 0 ]; then
+  echo "Failed tiers: ${failed_tiers[*]} (logs in $logs)"
+  [ "$failed" -gt 0 ] || failed=1
+fi
+echo "${passed} passed, ${failed} failed, ${skipped} skipped"
+[ ${#failed_tiers[@]} -eq 0 ]
