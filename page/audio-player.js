@@ -1,1 +1,272 @@
-// audio-player: filled in by its module's work.
+// Synthesised alarm tones: each tone is a repeating pattern of short notes,
+// one oscillator and one envelope gain per note, all through one master gain.
+// No sound files are needed.
+const AudioPlayer = (function () {
+    const SOUNDS = {
+        'gentle-rise': { name: '🌅 Gentle Rise', type: 'sine', frequencies: [262, 330, 392, 523], tempo: 500, pattern: 'ascending' },
+        'morning-birds': { name: '🐦 Morning Birds', type: 'sine', frequencies: [1047, 1175, 1319, 1397, 1319, 1175], tempo: 150, pattern: 'random' },
+        'ocean-waves': { name: '🌊 Ocean Waves', type: 'sine', frequencies: [110, 130, 165, 196], tempo: 800, pattern: 'wave' },
+        'wind-chimes': { name: '🎐 Wind Chimes', type: 'sine', frequencies: [523, 659, 784, 880, 1047], tempo: 300, pattern: 'random' },
+        'soft-piano': { name: '🎹 Soft Piano', type: 'sine', frequencies: [262, 294, 330, 349, 392, 440, 494, 523], tempo: 400, pattern: 'ascending' },
+        'zen-bells': { name: '🔔 Zen Bells', type: 'sine', frequencies: [440, 554, 659], tempo: 1200, pattern: 'sequence' },
+        'digital-beep': { name: '📟 Digital Beep', type: 'square', frequencies: [880, 0, 880, 0, 880], tempo: 200, pattern: 'sequence' },
+        'classic-alarm': { name: '⏰ Classic Alarm', type: 'square', frequencies: [660, 880], tempo: 150, pattern: 'alternate' },
+        'rooster': { name: '🐓 Rooster', type: 'sawtooth', frequencies: [220, 330, 440, 550, 660, 880, 660, 440], tempo: 100, pattern: 'sequence' },
+        'harp': { name: '🎵 Harp', type: 'sine', frequencies: [262, 294, 330, 349, 392, 440, 494, 523, 587, 659], tempo: 120, pattern: 'ascending' }
+    };
+    const DEFAULT_SOUND = 'gentle-rise';
+
+    const NOTE_PEAK = 0.8;
+    const NOTE_ATTACK_SECONDS = 0.02;
+    // Notes take 80 % of their step, so consecutive notes stay distinct.
+    const NOTE_LENGTH_SHARE = 0.8;
+    const DEFAULT_START_VOLUME = 0.1;
+    const DEFAULT_END_VOLUME = 1.0;
+    const DEFAULT_FADE_SECONDS = 30;
+    const FADE_TICK_MS = 100;
+    const PREVIEW_GAIN = 0.6;
+    const PREVIEW_MAX_NOTES = 6;
+    const PREVIEW_STEP_MS = 250;
+    const PREVIEW_NOTE_SECONDS = 0.25;
+
+    let audioContext = null;
+    let gainNode = null;
+    let isPlaying = false;
+    let playInterval = null;
+    let volumeInterval = null;
+    let previewTimeout = null;
+    let oscillators = [];
+    // Bumped by every stop: a timer callback from an earlier playback sees
+    // the change and does nothing, so it can never touch a later playback.
+    let playback = 0;
+
+    function findSound(id) {
+        return Object.prototype.hasOwnProperty.call(SOUNDS, id) ? SOUNDS[id] : SOUNDS[DEFAULT_SOUND];
+    }
+
+    function numberOr(value, fallback) {
+        return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+    }
+
+    function initAudioContext() {
+        if (!audioContext || audioContext.state === 'closed') {
+            const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+            audioContext = new AudioContextClass();
+        }
+        if (audioContext.state === 'suspended') {
+            // Not awaited: notes scheduled meanwhile start once it runs.
+            const resumed = audioContext.resume();
+            if (resumed && typeof resumed.catch === 'function') resumed.catch(() => {});
+        }
+        return audioContext;
+    }
+
+    // Creates the playback's context and master gain; false when the web
+    // view offers no audio, so the caller stays silent instead of throwing
+    // into the clock's tick.
+    function beginPlayback(volume) {
+        try {
+            const context = initAudioContext();
+            gainNode = context.createGain();
+            gainNode.gain.setValueAtTime(volume, context.currentTime);
+            gainNode.connect(context.destination);
+            isPlaying = true;
+            return true;
+        } catch (e) {
+            console.error('Audio playback failed:', e);
+            stop();
+            return false;
+        }
+    }
+
+    function createOscillator(type, frequency, duration) {
+        const context = audioContext;
+        const t = context.currentTime;
+        const oscillator = context.createOscillator();
+        oscillator.type = type;
+        oscillator.frequency.setValueAtTime(frequency, t);
+
+        const envelope = context.createGain();
+        envelope.gain.setValueAtTime(0, t);
+        envelope.gain.linearRampToValueAtTime(NOTE_PEAK, t + NOTE_ATTACK_SECONDS);
+        envelope.gain.linearRampToValueAtTime(0, t + duration);
+
+        oscillator.connect(envelope);
+        envelope.connect(gainNode);
+
+        // An alarm may ring for hours; a finished note must not stay listed
+        // (nor stay wired into the graph) until stop.
+        oscillator.onended = function () {
+            const index = oscillators.indexOf(oscillator);
+            if (index !== -1) oscillators.splice(index, 1);
+            try {
+                oscillator.disconnect();
+                envelope.disconnect();
+            } catch (e) {
+                // Already detached when the context closed.
+            }
+        };
+
+        oscillator.start(t);
+        oscillator.stop(t + duration);
+        return oscillator;
+    }
+
+    function pitchFor(sound, n) {
+        const list = sound.frequencies;
+        const length = list.length;
+        switch (sound.pattern) {
+            case 'random':
+                return list[Math.floor(Math.random() * length)];
+            case 'alternate':
+                return list[n % 2];
+            case 'wave': {
+                // Front entries paired with their mirror from the back.
+                const w = Math.floor(n / 2) % length;
+                return n % 2 === 0 ? list[w] : list[length - 1 - w];
+            }
+            default:
+                return list[n % length];
+        }
+    }
+
+    function playAlarm(soundType, options) {
+        const settings = options || {};
+        const startVolume = numberOr(settings.startVolume, DEFAULT_START_VOLUME);
+        const endVolume = numberOr(settings.endVolume, DEFAULT_END_VOLUME);
+        const duration = numberOr(settings.duration, DEFAULT_FADE_SECONDS);
+
+        stop();
+        const sound = findSound(soundType);
+        if (!beginPlayback(startVolume)) return;
+
+        const mine = playback;
+        const noteSeconds = sound.tempo / 1000 * NOTE_LENGTH_SHARE;
+        let n = 0;
+        // A rest (0 Hz) still takes its step, so later notes keep their time.
+        function noteStep() {
+            if (!isPlaying || mine !== playback) return;
+            const frequency = pitchFor(sound, n);
+            if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, noteSeconds));
+            n += 1;
+        }
+        noteStep();
+        playInterval = setInterval(noteStep, sound.tempo);
+
+        if (duration > 0) startFade(startVolume, endVolume, duration, mine);
+    }
+
+    // Steps, not a ramp: ten set values a second, the last one clamped to
+    // the end volume. A fade that does not rise ends at its first tick.
+    function startFade(startVolume, endVolume, duration, mine) {
+        const totalSteps = duration * 1000 / FADE_TICK_MS;
+        const stepSize = (endVolume - startVolume) / totalSteps;
+        let steps = 0;
+        let current = startVolume;
+        const timer = setInterval(function () {
+            if (!isPlaying || mine !== playback || current >= endVolume) {
+                clearInterval(timer);
+                if (volumeInterval === timer) volumeInterval = null;
+                return;
+            }
+            steps += 1;
+            // Computed from the step count, not summed, so rounding cannot
+            // add a stray extra step before the end volume is reached.
+            current = steps >= totalSteps ? endVolume : Math.min(startVolume + stepSize * steps, endVolume);
+            gainNode.gain.setValueAtTime(current, audioContext.currentTime);
+        }, FADE_TICK_MS);
+        volumeInterval = timer;
+    }
+
+    function stop() {
+        isPlaying = false;
+        playback += 1;
+
+        if (playInterval !== null) {
+            clearInterval(playInterval);
+            playInterval = null;
+        }
+        if (volumeInterval !== null) {
+            clearInterval(volumeInterval);
+            volumeInterval = null;
+        }
+        if (previewTimeout !== null) {
+            clearTimeout(previewTimeout);
+            previewTimeout = null;
+        }
+
+        const sounding = oscillators;
+        oscillators = [];
+        sounding.forEach(function (oscillator) {
+            try {
+                oscillator.stop();
+            } catch (e) {
+                // Ended notes may refuse a second stop.
+            }
+        });
+
+        if (gainNode) {
+            try {
+                if (audioContext && audioContext.state !== 'closed') {
+                    gainNode.gain.setValueAtTime(0, audioContext.currentTime);
+                }
+                gainNode.disconnect();
+            } catch (e) {
+                // Nothing left to silence.
+            }
+            gainNode = null;
+        }
+
+        // Each playback gets a context of its own; closing it here means the
+        // next alarm always starts on a fresh, working one.
+        if (audioContext) {
+            try {
+                const closed = audioContext.close();
+                if (closed && typeof closed.catch === 'function') closed.catch(() => {});
+            } catch (e) {
+                // Already closed.
+            }
+            audioContext = null;
+        }
+    }
+
+    function preview(soundType) {
+        stop();
+        const sound = findSound(soundType);
+        if (!beginPlayback(PREVIEW_GAIN)) return;
+
+        const mine = playback;
+        const noteCount = Math.min(sound.frequencies.length, PREVIEW_MAX_NOTES);
+        let n = 0;
+        // The first entries in list order, whatever the tone's pattern.
+        function previewStep() {
+            if (mine !== playback) return;
+            previewTimeout = null;
+            if (n >= noteCount || !isPlaying) {
+                stop();
+                return;
+            }
+            const frequency = sound.frequencies[n];
+            if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, PREVIEW_NOTE_SECONDS));
+            n += 1;
+            previewTimeout = setTimeout(previewStep, PREVIEW_STEP_MS);
+        }
+        previewStep();
+    }
+
+    function getAvailableSounds() {
+        return Object.keys(SOUNDS).map(function (id) {
+            return { id: id, name: SOUNDS[id].name };
+        });
+    }
+
+    return {
+        playAlarm: playAlarm,
+        stop: stop,
+        preview: preview,
+        getAvailableSounds: getAvailableSounds,
+        isPlaying: function () {
+            return isPlaying;
+        }
+    };
+})();
