@@ -878,8 +878,9 @@ async function initWakeHelper() {
   }
 
   try {
-    const installed = (await callHost('is_wake_helper_installed')) === true;
-    console.log('Wake Helper installed:', installed);
+    const answer = await callHost('is_wake_helper_installed');
+    console.log('Wake Helper installed:', answer);
+    const installed = answer === true;
     updateWakeHelperUI(installed);
 
     if (installed) {
