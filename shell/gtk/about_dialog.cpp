@@ -4,10 +4,7 @@ namespace shell::gtk {
 
 void show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {
     GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
-    if (about.name) {
-        gtk_about_dialog_set_program_name(dialog, about.name->c_str());
-        gtk_window_set_title(GTK_WINDOW(dialog), about.name->c_str());
-    }
+    if (about.name) gtk_about_dialog_set_program_name(dialog, about.name->c_str());
     if (about.version) gtk_about_dialog_set_version(dialog, about.version->c_str());
     if (about.copyright) gtk_about_dialog_set_copyright(dialog, about.copyright->c_str());
     // The credits carry the licence text; the dialog shows it behind its

@@ -1,0 +1,104 @@
+'use strict';
+// Running a shell program under test: a temporary home, its process tree,
+// and waiting for windows and for its end.
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..', '..', '..');
+const BUILD = process.env.SOLVANE_BUILD_DIR ? path.resolve(process.env.SOLVANE_BUILD_DIR) : path.join(ROOT, 'build');
+
+function binary(name) {
+  const file = path.join(BUILD, name);
+  if (!fs.existsSync(file)) throw new Error(`${file} is missing: build first (or set SOLVANE_BUILD_DIR)`);
+  return file;
+}
+
+// HOME and every XDG folder inside one temporary directory, so a run writes
+// nothing outside it.
+function makeHome(prefix = 'solvane-e2e-') {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const env = {
+    HOME: dir,
+    XDG_DATA_HOME: path.join(dir, 'data'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_STATE_HOME: path.join(dir, 'state'),
+    XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
+  };
+  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  return { dir, env, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+function launch(file, { display, home, extraEnv = {} }) {
+  const env = { ...process.env, ...home.env, ...extraEnv };
+  delete env.WAYLAND_DISPLAY;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  if (display === null) delete env.DISPLAY;
+  else env.DISPLAY = display;
+  const child = spawn(file, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const result = { child, stdout: '', stderr: '' };
+  child.stdout.on('data', (chunk) => { result.stdout += chunk; });
+  child.stderr.on('data', (chunk) => { result.stderr += chunk; });
+  result.exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => resolve({ code, signal }));
+  });
+  return result;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls until `probe` returns a truthy value. The limit only stops a broken
+// run from hanging; it is not a speed requirement.
+async function waitFor(probe, what, limitMs = 60000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+function procStat(pid) {
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { state: fields[0], ppid: Number(fields[1]), comm: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')) };
+  } catch {
+    return null;
+  }
+}
+
+// Every live process below `pid`.
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = procStat(entry);
+    if (!stat) continue;
+    if (!children.has(stat.ppid)) children.set(stat.ppid, []);
+    children.get(stat.ppid).push({ pid: Number(entry), ...stat });
+  }
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    for (const child of children.get(queue.shift()) || []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
+// True when none of the processes is still running (gone, or a zombie
+// waiting for a reaper).
+function allEnded(processes) {
+  return processes.every(({ pid, comm }) => {
+    const stat = procStat(pid);
+    return stat === null || stat.comm !== comm || stat.state === 'Z' || stat.state === 'X';
+  });
+}
+
+module.exports = { ROOT, BUILD, binary, makeHome, launch, waitFor, sleep, descendants, allEnded };

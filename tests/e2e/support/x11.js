@@ -1,0 +1,76 @@
+'use strict';
+// A private X display for one test file, and the X tools the tests use.
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const SCREEN = { width: 1280, height: 1024 };
+
+// Starts Xvfb on a display number it picks itself (-displayfd), so tests
+// never collide with another display on the machine.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`,
+      '-nolisten', 'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let text = '';
+    let errors = '';
+    xvfb.stderr.on('data', (chunk) => { errors += chunk; });
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) {
+        resolve({ display: `:${text.trim()}`, process: xvfb, stop: () => stopProcess(xvfb) });
+      }
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
+  });
+}
+
+function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once('exit', resolve);
+    child.kill('SIGTERM');
+  });
+}
+
+function run(display, tool, args) {
+  return execFileSync(tool, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+}
+
+// Visible top-level windows of one process, by name.
+function findWindows(display, pid, name) {
+  try {
+    return run(display, 'xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', name])
+      .split('\n').filter(Boolean);
+  } catch {
+    return [];  // xdotool exits 1 when nothing matches
+  }
+}
+
+function geometry(display, windowId) {
+  const info = run(display, 'xwininfo', ['-id', windowId]);
+  const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return {
+    x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'),
+    width: field('Width'), height: field('Height'), depth: field('Depth'),
+  };
+}
+
+function properties(display, windowId) {
+  return run(display, 'xprop', ['-id', windowId]);
+}
+
+// Count of distinct colours in a region of the root window.
+function distinctColours(display, region, dir) {
+  const file = path.join(dir, `shot-${Date.now()}.png`);
+  run(display, 'import', ['-window', 'root', '-crop', `${region.width}x${region.height}+${region.x}+${region.y}`, file]);
+  const colours = Number(execFileSync('identify', ['-format', '%k', file], { encoding: 'utf8' }));
+  fs.rmSync(file, { force: true });
+  return colours;
+}
+
+function xdotool(display, ...args) {
+  run(display, 'xdotool', args.map(String));
+}
+
+module.exports = { SCREEN, startXvfb, stopProcess, findWindows, geometry, properties, distinctColours, xdotool };

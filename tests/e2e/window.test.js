@@ -1,0 +1,122 @@
+'use strict';
+// The real application under Xvfb: its window, dragging, the menu keys and
+// a clean end of the whole process tree.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const x11 = require('./support/x11');
+const app = require('./support/app');
+
+const WIDTH = 700;
+const HEIGHT = 650;
+
+let xvfb;
+test.before(async () => { xvfb = await x11.startXvfb(); });
+test.after(async () => { if (xvfb) await xvfb.stop(); });
+
+// Starts the app and waits until its main window shows the painted page.
+async function startApp(t) {
+  const home = app.makeHome();
+  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home });
+  t.after(async () => {
+    await x11.stopProcess(run.child);
+    home.remove();
+  });
+  const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0],
+    'the Solvane window');
+  const region = () => { const g = x11.geometry(xvfb.display, windowId); return { ...g, height: 300 }; };
+  // The clock face is drawn in the window's upper part; an unpainted window is one flat colour.
+  await app.waitFor(() => x11.distinctColours(xvfb.display, region(), home.dir) > 50, 'the page to be painted');
+  return { run, home, windowId };
+}
+
+function pointOnFace(g) {
+  // Between the weekday strip and the digits, away from the face's buttons.
+  return { x: g.x + Math.round(WIDTH / 2), y: g.y + 150 };
+}
+
+test('the window is a centred, frameless, fixed 700 x 650 panel with an alpha channel', async (t) => {
+  const { run, windowId } = await startApp(t);
+  const g = x11.geometry(xvfb.display, windowId);
+  assert.equal(g.width, WIDTH);
+  assert.equal(g.height, HEIGHT);
+  assert.equal(g.x, (x11.SCREEN.width - WIDTH) / 2);
+  assert.equal(g.y, (x11.SCREEN.height - HEIGHT) / 2);
+  assert.equal(g.depth, 32, 'a transparent window needs the RGBA visual');
+
+  const props = x11.properties(xvfb.display, windowId);
+  // Motif hints: flags with the decorations bit (2) set, decorations 0.
+  const motif = /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)/.exec(props);
+  assert.ok(motif, 'the window asks for no decorations');
+  const [flags, , decorations] = motif[1].split(',').map((v) => Number(v.trim()));
+  assert.ok(flags & 2);
+  assert.equal(decorations, 0);
+  assert.match(props, /program specified minimum size: 700 by 650/);
+  assert.match(props, /program specified maximum size: 700 by 650/);
+  assert.match(props, /_NET_WM_NAME\(UTF8_STRING\) = "Solvane"/);
+  assert.match(props, /_NET_WM_ICON\(CARDINAL\) =\s+Icon \(32 x 32\)/, 'the compiled-in icon is the window icon');
+  assert.equal(run.child.exitCode, null);
+});
+
+test('dragging the clock face moves the window; a quick click does not', async (t) => {
+  const { windowId } = await startApp(t);
+  const d = xvfb.display;
+  const start = x11.geometry(d, windowId);
+  const from = pointOnFace(start);
+
+  x11.xdotool(d, 'mousemove', from.x, from.y, 'click', '1');
+  await app.sleep(1000);
+  x11.xdotool(d, 'mousemove', from.x + 120, from.y + 90);
+  await app.sleep(500);
+  const afterClick = x11.geometry(d, windowId);
+  assert.deepEqual([afterClick.x, afterClick.y], [start.x, start.y], 'a click must not leave the window on the pointer');
+
+  x11.xdotool(d, 'mousemove', from.x, from.y, 'mousedown', '1');
+  await app.sleep(500);  // the page's drag request arrives while the button is held
+  for (let step = 1; step <= 4; step++) {
+    x11.xdotool(d, 'mousemove', from.x + 25 * step, from.y + 20 * step);
+    await app.sleep(100);
+  }
+  x11.xdotool(d, 'mouseup', '1');
+  const moved = await app.waitFor(() => {
+    const g = x11.geometry(d, windowId);
+    return g.x !== start.x ? g : null;
+  }, 'the window to move');
+  assert.deepEqual([moved.x - start.x, moved.y - start.y], [100, 80]);
+
+  // Released: moving the pointer again leaves the window where it is.
+  x11.xdotool(d, 'mousemove', from.x + 300, from.y + 200);
+  await app.sleep(500);
+  const settled = x11.geometry(d, windowId);
+  assert.deepEqual([settled.x, settled.y], [moved.x, moved.y]);
+});
+
+test('a right-click shows the application menu instead of the web view\'s', async (t) => {
+  const { run, windowId } = await startApp(t);
+  const d = xvfb.display;
+  const before = new Set(x11.findWindows(d, run.child.pid, '.*'));
+  const p = pointOnFace(x11.geometry(d, windowId));
+  x11.xdotool(d, 'mousemove', p.x, p.y, 'click', '3');
+  await app.waitFor(() => x11.findWindows(d, run.child.pid, '.*')
+    .filter((id) => !before.has(id))
+    .some((id) => /_NET_WM_WINDOW_TYPE_POPUP_MENU/.test(x11.properties(d, id))), 'the popup menu');
+
+  // The first submenu's first item is the program's About item.
+  x11.xdotool(d, 'key', 'Down', 'Right', 'Return');
+  await app.waitFor(() => x11.findWindows(d, run.child.pid, '^About Solvane$')[0], 'the About dialog');
+});
+
+for (const [name, key] of [['Close Window', 'ctrl+w'], ['Quit', 'ctrl+q']]) {
+  test(`${name} (${key}) ends the process with status 0 and no WebKit process left`, async (t) => {
+    const { run, windowId } = await startApp(t);
+    const d = xvfb.display;
+    const helpers = app.descendants(run.child.pid);
+    assert.ok(helpers.some((p) => p.comm.startsWith('WebKitWebProces')), 'a web process ran');
+    assert.ok(helpers.some((p) => p.comm.startsWith('WebKitNetworkPr')), 'a network process ran');
+
+    const p = pointOnFace(x11.geometry(d, windowId));
+    x11.xdotool(d, 'mousemove', p.x, p.y, 'key', key);
+    const ended = await run.exited;
+    assert.deepEqual(ended, { code: 0, signal: null });
+    await app.waitFor(() => app.allEnded(helpers), 'the WebKit processes to end');
+  });
+}
