@@ -486,6 +486,8 @@ function openNewAlarmModal() {
 
   const form = byId('alarm-form');
   if (form) form.reset();
+  // A hidden field's value is its attribute, which a form reset leaves alone.
+  setFieldValue('alarm-id', '');
   setFieldValue('alarm-time', '07:00');
   setFieldValue('alarm-sound', DEFAULT_SOUND);
   setFieldValue('volume-slider', 70);
