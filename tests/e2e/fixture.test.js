@@ -63,6 +63,11 @@ test('inside WebKit: policy, bridge, permissions and storage behave as served', 
     assert.equal(r.windowOpen, true, 'window.open opens nothing');
   });
 
+  await t.test('the web view lets sound start on its own and stays on the app', () => {
+    assert.equal(r.audioState, 'running');
+    assert.equal(r.locationAfterNavigation, 'solvane://localhost/index.html');
+  });
+
   await t.test('closing through the bridge ends the process cleanly', async () => {
     assert.deepEqual(first.ended, { code: 0, signal: null });
     assert.ok(first.helpers.length >= 2, 'WebKit helper processes were seen');
