@@ -1,0 +1,41 @@
+#!/bin/sh
+# Page-level idle CPU benchmark: the clock page in a bare WebKitGTK window
+# under Xvfb, against an empty page, per hardware-acceleration policy.
+#
+#   bench/page-cpu/run.sh              # all variants, 60 s each (~12 min)
+#   SECONDS_PER_RUN=20 bench/page-cpu/run.sh always never
+#
+# Arguments: the policies to walk (default: never always default).
+# Prints one line per variant; "tree" is this window's whole process tree
+# (host + WebKitWebProcess + NetworkProcess) in percent of one core, "other"
+# the Xvfb server's own share. No pass/fail: these are figures to read.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+page="$here/../../page/index.html"
+secs=${SECONDS_PER_RUN:-60}
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
+
+g++ -std=c++17 -O1 -Wall -Wextra -o "$work/page_cpu" "$here/page_cpu.cpp" \
+    $(pkg-config --cflags --libs webkit2gtk-4.1)
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+while [ ! -s "$work/display" ]; do sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+export NO_AT_BRIDGE=1
+
+# The colon's keyframes exactly as first drawn up: eased segments that keep
+# the engine animating every frame. Injected after the page's own rules.
+literal='@keyframes blink { 0%, 50% { opacity: 1; } 51%, 100% { opacity: 0.3; } }'
+
+run() { "$work/page_cpu" --seconds "$secs" --other-pid "$xvfb" "$@"; }
+
+policies=${*:-never always default}
+for p in $policies; do
+    run --policy "$p" --label "empty page"
+    run --policy "$p" --label "clock idle" --uri "file://$page"
+    run --policy "$p" --label "clock idle, eased blink" --uri "file://$page" --css "$literal"
+    run --policy "$p" --label "clock idle, digits rewritten" --uri "file://$page" --rewrite-digits
+    run --policy "$p" --label "clock ringing" --uri "file://$page" --ring
+done
