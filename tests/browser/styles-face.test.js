@@ -3,7 +3,7 @@
 // the narrow-window rule, element by element and state by state.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openStylePage, computed } = require('./support/style-page.js');
+const { openStylePage, computed, checkCases: checkStyles } = require('./support/style-page.js');
 
 const DIGIT = 'rgb(79, 195, 247)';
 const GLOW = 'rgb(0, 188, 212)';
@@ -13,25 +13,7 @@ let ctx;
 test.before(async () => { ctx = await openStylePage(); });
 test.after(async () => { await ctx.close(); });
 
-// Each case: optional state set-up run in the page (undone by reload between
-// groups), the element, an optional pseudo-element and the expected values.
-// A value given as a RegExp is matched, otherwise compared exactly.
-async function checkCases(cases) {
-  for (const c of cases) {
-    await ctx.page.reload();
-    if (c.setup) await ctx.page.evaluate(c.setup);
-    // Check the state's end values, not a transition's first frame.
-    await ctx.page.evaluate(() => {
-      for (const a of document.getAnimations()) if (a instanceof CSSTransition) a.finish();
-    });
-    const got = await computed(ctx.page, c.sel, Object.keys(c.expect), c.pseudo || null);
-    for (const [prop, want] of Object.entries(c.expect)) {
-      const label = `${c.name}: ${c.sel}${c.pseudo || ''} ${prop} = ${got[prop]}`;
-      if (want instanceof RegExp) assert.match(got[prop], want, label);
-      else assert.equal(got[prop], want, label);
-    }
-  }
-}
+const checkCases = (cases) => checkStyles(ctx.page, cases);
 
 test('palette is declared on the root and --sleep-brightness is left undeclared', async () => {
   const palette = {

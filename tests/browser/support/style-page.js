@@ -60,6 +60,27 @@ function rect(page, selector) {
   }, selector);
 }
 
+// Each case: optional state set-up run in the page after a fresh load, the
+// element, an optional pseudo-element and the expected computed values; a
+// value given as a RegExp is matched, otherwise compared exactly.
+async function checkCases(page, cases) {
+  const assert = require('node:assert/strict');
+  for (const c of cases) {
+    await page.reload();
+    if (c.setup) await page.evaluate(c.setup);
+    // Check the state's end values, not a transition's first frame.
+    await page.evaluate(() => {
+      for (const a of document.getAnimations()) if (a instanceof CSSTransition) a.finish();
+    });
+    const got = await computed(page, c.sel, Object.keys(c.expect), c.pseudo || null);
+    for (const [prop, want] of Object.entries(c.expect)) {
+      const label = `${c.name}: ${c.sel}${c.pseudo || ''} ${prop} = ${got[prop]}`;
+      if (want instanceof RegExp) assert.match(got[prop], want, label);
+      else assert.equal(got[prop], want, label);
+    }
+  }
+}
+
 const SCREENSHOT_DIR = path.resolve(__dirname, '../../../artifacts/screenshots');
 
 async function screenshot(page, name) {
@@ -69,4 +90,4 @@ async function screenshot(page, name) {
   return file;
 }
 
-module.exports = { openStylePage, computed, rect, screenshot, WINDOW, CHROMIUM_ARGS };
+module.exports = { openStylePage, computed, checkCases, rect, screenshot, WINDOW, CHROMIUM_ARGS };
