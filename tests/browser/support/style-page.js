@@ -86,7 +86,7 @@ const SCREENSHOT_DIR = path.resolve(__dirname, '../../../artifacts/screenshots')
 async function screenshot(page, name) {
   fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
   const file = path.join(SCREENSHOT_DIR, `${name}.png`);
-  await page.screenshot({ path: file, animations: 'disabled' });
+  await page.screenshot({ path: file, animations: 'disabled', omitBackground: true });
   return file;
 }
 
