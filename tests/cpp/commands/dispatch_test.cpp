@@ -1,0 +1,88 @@
+// Names and argument types as the bridge delivers them.
+#include "command_fixture.hpp"
+
+namespace solvane::testing {
+namespace {
+
+using nlohmann::json;
+
+class DispatchTest : public CommandTest {};
+
+TEST_F(DispatchTest, DeclinesNamesThatAreNotExactlyACommand) {
+    for (const char* name : {"Wake_Screen", "wake_screen ", "WAKE_SCREEN", "wakeScreen", "", "prevent-sleep"})
+        EXPECT_FALSE(call(name).has_value()) << '"' << name << '"';
+}
+
+TEST_F(DispatchTest, RefusesBadArgumentsNamingKeyAndCommandBeforeTheBodyRuns) {
+    write_recording_tool(fakes, "caffeinate", recorded);
+    struct Case {
+        const char* command;
+        json args;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"prevent_sleep", json::object(), "minutes"},
+        {"prevent_sleep", {{"minutes", "720"}}, "minutes"},
+        {"prevent_sleep", {{"minutes", 720.5}}, "minutes"},
+        {"prevent_sleep", {{"minutes", 720.0}}, "minutes"},
+        {"prevent_sleep", {{"minutes", -1}}, "minutes"},
+        {"prevent_sleep", {{"minutes", 4294967296ULL}}, "minutes"},
+        {"prevent_sleep", {{"minutes", nullptr}}, "minutes"},
+        {"prevent_sleep", {{"Minutes", 720}}, "minutes"},
+        {"schedule_wake", {{"hour", 300}, {"minute", 0}}, "hour"},
+        {"schedule_wake", {{"hour", 256}, {"minute", 0}}, "hour"},
+        {"schedule_wake", {{"hour", 7}, {"minute", 256}}, "minute"},
+        {"schedule_wake", {{"hour", "7"}, {"minute", 0}}, "hour"},
+        {"schedule_wake", {{"hour", 7}}, "minute"},
+        {"schedule_wake", {{"hour", -7}, {"minute", "x"}}, "hour"},  // first bad key in order
+        {"update_wake_schedule", {{"nextWake", 5}}, "nextWake"},
+        {"update_wake_schedule", {{"nextWake", nullptr}, {"alarmTime", true}}, "alarmTime"},
+        {"update_wake_schedule", {{"label", json::array()}}, "label"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        auto result = run(c.command, c.args);
+        EXPECT_FALSE(result.ok);
+        // The shell's own wording, with whatever problem description follows.
+        const std::string expected_start = shell::argument_error(c.command, c.key, "");
+        ASSERT_TRUE(result.value.is_string());
+        EXPECT_TRUE(result.value.get<std::string>().starts_with(expected_start)) << result.value;
+    }
+    // No body ran: no caffeinate started, no schedule written.
+    EXPECT_TRUE(records(recorded, "caffeinate").empty());
+    EXPECT_FALSE(fs::exists(in_root("/Users/Shared/Solvane")));
+}
+
+TEST_F(DispatchTest, AcceptsTheFullRangeOfEachType) {
+    write_recording_tool(fakes, "caffeinate", recorded);
+    EXPECT_EQ(run("schedule_wake", {{"hour", 255}, {"minute", 255}}).value.get<std::string>().substr(0, 13),
+              "Invalid time:");  // reaches the body, which refuses it
+    EXPECT_TRUE(run("prevent_sleep", {{"minutes", 0}}).ok);
+}
+
+TEST_F(DispatchTest, ExtraKeysChangeNothing) {
+    EXPECT_EQ(run("check_sleep_permission", {{"x", 1}}).value, json(true));
+    EXPECT_EQ(run("is_wake_helper_installed", {{"installed", true}}).value, json(false));
+    auto result = run("update_wake_schedule", {{"next_wake", "2026-01-01T07:00:00"}, {"extra", {1, 2}}});
+    EXPECT_EQ(result.value, json("Wake-Schedule deaktiviert"));
+}
+
+TEST_F(DispatchTest, EmptyObjectForUpdateWakeScheduleIsThreeNulls) {
+    const auto empty = run("update_wake_schedule", json::object());
+    const auto schedule = read_file(in_root("/Users/Shared/Solvane/schedule.json"));
+    const auto nulls = run("update_wake_schedule", {{"nextWake", nullptr}, {"alarmTime", nullptr}, {"label", nullptr}});
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.value, nulls.value);
+    EXPECT_EQ(schedule, read_file(in_root("/Users/Shared/Solvane/schedule.json")));
+}
+
+TEST_F(DispatchTest, CheckSleepPermissionIsAlwaysTrue) {
+    for (int i = 0; i < 3; ++i) {
+        auto result = run("check_sleep_permission");
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.value, json(true));
+    }
+}
+
+}  // namespace
+}  // namespace solvane::testing

@@ -1,0 +1,203 @@
+// update_wake_schedule and schedule_wake in a temporary root.
+#include <sys/stat.h>
+
+#include "command_fixture.hpp"
+
+namespace solvane::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSolvane = "/Users/Shared/Solvane";
+constexpr const char* kRingvale = "/Users/Shared/Ringvale";
+// Central European time with its daylight-saving rules, independent of the
+// machine's zone files: spring forward 29 March 2026 02:00 -> 03:00, fall
+// back 25 October 2026 03:00 -> 02:00.
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st{};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class ScheduleTest : public CommandTest {
+protected:
+    std::string schedule(const char* folder = kSolvane) { return read_file(in_root(folder) / "schedule.json"); }
+};
+
+TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
+    struct Case {
+        json args;
+        const char* answer;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{{"nextWake", nullptr}, {"alarmTime", nullptr}, {"label", nullptr}},
+         "Wake-Schedule deaktiviert",
+         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null\n}"},
+        {{{"nextWake", nullptr}, {"alarmTime", "07:30"}},
+         "Wake-Schedule deaktiviert",
+         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": \"07:30\",\n  \"label\": null\n}"},
+        {{{"nextWake", "not a date"}, {"alarmTime", "07:30"}, {"label", "Arbeit"}},
+         "Wake-Schedule aktualisiert: not a date",
+         "{\n  \"nextWake\": \"not a date\",\n  \"enabled\": true,\n  \"alarmTime\": \"07:30\",\n  \"label\": \"Arbeit\"\n}"},
+        {{{"nextWake", "2026-03-09T06:45:00"}, {"alarmTime", "06:45"}, {"label", "Say \"hi\"\nÄrger"}},
+         "Wake-Schedule aktualisiert: 2026-03-09T06:45:00",
+         "{\n  \"nextWake\": \"2026-03-09T06:45:00\",\n  \"enabled\": true,\n  \"alarmTime\": \"06:45\",\n"
+         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\"\n}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        auto result = run("update_wake_schedule", c.args);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.value, json(c.answer));
+        EXPECT_EQ(schedule(), c.file);
+    }
+    EXPECT_EQ(mode_of(in_root(kSolvane)), 0777u);
+    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0666u);
+    // Only schedule.json remains: the temporary file was renamed over it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(in_root(kSolvane)), fs::directory_iterator()), 1);
+}
+
+TEST_F(ScheduleTest, ActiveFolderFollowsWhichHelperIsInstalled) {
+    struct Case {
+        bool current, legacy;
+        const char* folder;
+        const char* other;
+    };
+    const Case cases[] = {
+        {false, false, kSolvane, kRingvale},
+        {true, false, kSolvane, kRingvale},
+        {false, true, kRingvale, kSolvane},
+        {true, true, kSolvane, kRingvale},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + std::to_string(c.legacy));
+        fs::remove_all(ctx.root);
+        if (c.current) install_current();
+        if (c.legacy) install_legacy();
+        EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+        EXPECT_TRUE(fs::exists(in_root(c.folder) / "schedule.json"));
+        EXPECT_FALSE(fs::exists(in_root(c.other)));
+        fs::remove_all(in_root(c.folder));
+        EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
+        EXPECT_TRUE(fs::exists(in_root(c.folder) / "schedule.json"));
+        EXPECT_FALSE(fs::exists(in_root(c.other)));
+    }
+}
+
+TEST_F(ScheduleTest, HelperNeedsBothItsFiles) {
+    write_file(in_root("/usr/local/bin/SolvaneWakeHelper"), "");
+    install_legacy();
+    // The current program without its job description is not installed, so
+    // the legacy folder is the one in use.
+    EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+    EXPECT_TRUE(fs::exists(in_root(kRingvale) / "schedule.json"));
+}
+
+TEST_F(ScheduleTest, PlainFileInPlaceOfTheFolder) {
+    write_file(in_root(kSolvane), "not a folder");
+    auto update = run("update_wake_schedule", {{"nextWake", "x"}});
+    EXPECT_FALSE(update.ok);
+    EXPECT_TRUE(update.value.get<std::string>().starts_with("Cannot create directory: ")) << update.value;
+    auto wake = run("schedule_wake", {{"hour", 7}, {"minute", 0}});
+    EXPECT_FALSE(wake.ok);
+    EXPECT_EQ(wake.value, json("Write error: Not a directory"));
+    EXPECT_EQ(read_file(in_root(kSolvane)), "not a folder");
+}
+
+TEST_F(ScheduleTest, UnwritableFolderReportsTheWriteFailure) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    fs::create_directories(in_root(kSolvane));
+    fs::permissions(in_root(kSolvane), fs::perms::owner_read | fs::perms::owner_exec);
+    auto result = run("schedule_wake", {{"hour", 7}, {"minute", 0}});
+    EXPECT_EQ(result.value, json("Write error: Permission denied"));
+}
+
+TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
+    // Another user links schedule.json to a file of ours...
+    const auto victim = tmp / "victim.txt";
+    write_file(victim, "precious");
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(in_root(kSolvane));
+    fs::create_symlink(victim, in_root(kSolvane) / "schedule.json");
+    EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(mode_of(victim), 0600u);
+    EXPECT_FALSE(fs::is_symlink(in_root(kSolvane) / "schedule.json"));
+    EXPECT_NE(schedule().find("\"x\""), std::string::npos);
+
+    fs::remove(in_root(kSolvane) / "schedule.json");
+    fs::create_symlink(victim, in_root(kSolvane) / "schedule.json");
+    EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
+    EXPECT_EQ(read_file(victim), "precious");
+
+    // ...or puts a link to a folder of ours where the data folder belongs.
+    const auto private_dir = tmp / "private";
+    fs::create_directories(private_dir);
+    fs::permissions(private_dir, fs::perms::owner_all);
+    fs::remove_all(in_root(kSolvane));
+    fs::create_symlink(private_dir, in_root(kSolvane));
+    EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+    EXPECT_EQ(mode_of(private_dir), 0700u);
+}
+
+TEST_F(ScheduleTest, ScheduleWakeKeepsTheModeOfTheFileItReplaces) {
+    fs::create_directories(in_root(kSolvane));
+    write_file(in_root(kSolvane) / "schedule.json", "{}");
+    fs::permissions(in_root(kSolvane) / "schedule.json", fs::perms::owner_read | fs::perms::owner_write |
+                                                             fs::perms::group_read);
+    fs::permissions(in_root(kSolvane), fs::perms::owner_all);
+    EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
+    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0640u);
+    EXPECT_EQ(mode_of(in_root(kSolvane)), 0700u);
+}
+
+TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
+    ScopedTz tz(kBerlin);
+    struct Case {
+        const char* what;
+        std::chrono::system_clock::time_point now;
+        int hour, minute;
+        const char* next_wake;
+    };
+    const Case cases[] = {
+        {"one second before: today", utc(2026, 6, 10, 5, 29, 59), 7, 30, "2026-06-10T07:30:00"},
+        {"a millisecond before: today", utc(2026, 6, 10, 5, 29, 59, 999), 7, 30, "2026-06-10T07:30:00"},
+        {"exactly then: tomorrow", utc(2026, 6, 10, 5, 30, 0), 7, 30, "2026-06-11T07:30:00"},
+        {"just after: tomorrow", utc(2026, 6, 10, 5, 30, 0, 1), 7, 30, "2026-06-11T07:30:00"},
+        {"year end", utc(2026, 12, 31, 22, 59, 30), 23, 59, "2027-01-01T23:59:00"},
+        {"midnight", utc(2026, 2, 28, 12, 0, 0), 0, 0, "2026-03-01T00:00:00"},
+        {"day of spring forward, after the change", utc(2026, 3, 29, 6, 0, 0), 7, 30, "2026-03-30T07:30:00"},
+        {"day of spring forward, before the change", utc(2026, 3, 28, 23, 0, 0), 7, 30, "2026-03-29T07:30:00"},
+        {"skipped time moves on by the gap", utc(2026, 3, 29, 0, 0, 0), 2, 30, "2026-03-29T03:30:00"},
+        {"skipped time tomorrow", utc(2026, 3, 28, 2, 0, 0), 2, 30, "2026-03-29T03:30:00"},
+        {"repeated time, before both", utc(2026, 10, 24, 23, 0, 0), 2, 30, "2026-10-25T02:30:00"},
+        {"repeated time, between the two", utc(2026, 10, 25, 0, 45, 0), 2, 30, "2026-10-25T02:30:00"},
+        {"repeated time, after both", utc(2026, 10, 25, 1, 45, 0), 2, 30, "2026-10-26T02:30:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = c.now;
+        auto result = run("schedule_wake", {{"hour", c.hour}, {"minute", c.minute}});
+        EXPECT_EQ(result.value, json(std::string("Aufwachen geplant für ") + c.next_wake));
+        char alarm_time[8];
+        std::snprintf(alarm_time, sizeof alarm_time, "%02d:%02d", c.hour, c.minute);
+        EXPECT_EQ(schedule(), std::string("{\n  \"nextWake\": \"") + c.next_wake +
+                                  "\",\n  \"enabled\": true,\n  \"alarmTime\": \"" + alarm_time +
+                                  "\",\n  \"label\": null\n}");
+    }
+}
+
+TEST_F(ScheduleTest, ScheduleWakeRefusesWhatIsNoTimeOfDay) {
+    for (auto [hour, minute] : {std::pair{24, 0}, std::pair{7, 60}, std::pair{255, 255}}) {
+        auto result = run("schedule_wake", {{"hour", hour}, {"minute", minute}});
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.value.get<std::string>().starts_with("Invalid time: ")) << result.value;
+    }
+    EXPECT_FALSE(fs::exists(in_root(kSolvane)));
+}
+
+}  // namespace
+}  // namespace solvane::testing
