@@ -169,7 +169,8 @@ std::expected<Finished, std::string> run_captured(const std::string& program, co
         }
     }
     int status = wait_for(*pid);
-    done.succeeded = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (status >= 0 && WIFEXITED(status)) done.exit_code = WEXITSTATUS(status);
+    done.succeeded = done.exit_code == 0;
     return done;
 }
 

@@ -20,6 +20,7 @@ std::expected<void, std::string> start_detached(const std::string& program, cons
 
 struct Finished {
     bool succeeded = false;  // exited normally with status 0
+    int exit_code = -1;      // -1 when ended by a signal
     std::string out;
     std::string err;
 };

@@ -1,0 +1,214 @@
+// caffeinate, launchctl and osascript stand-ins against fake systemd-inhibit,
+// xset, systemctl and pkexec.
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "commands/helper_install.hpp"
+#include "commands/process.hpp"
+#include "test_support.hpp"
+
+namespace solvane::testing {
+namespace {
+
+class StandInTest : public ::testing::Test {
+protected:
+    StandInTest() {
+        fs::create_directories(fakes);
+        fs::create_directories(recorded);
+    }
+
+    // Runs a stand-in with the fakes first on PATH (and only them when
+    // `fakes_only`, so that real system tools cannot answer).
+    commands::Finished stand_in(const std::string& name, const std::vector<std::string>& args,
+                                commands::Environment env = {}, bool fakes_only = false) {
+        env["PATH"] = fakes_only ? fakes.string() : fakes.string() + ":/usr/bin:/bin";
+        if (!env.contains("DISPLAY")) env["DISPLAY"] = "";
+        auto done = commands::run_captured(std::string(SOLVANE_STAND_INS_DIR) + "/" + name, args, env);
+        if (!done) throw std::runtime_error(done.error());
+        return *done;
+    }
+
+    TempDir tmp{"solvane-standin"};
+    fs::path fakes = tmp / "fakes";
+    fs::path recorded = tmp / "records";
+};
+
+using Args = std::vector<std::string>;
+
+TEST_F(StandInTest, CaffeinateHoldsTheMachineAwakeThroughAnInhibitor) {
+    write_recording_tool(fakes, "systemd-inhibit", recorded);
+    auto done = stand_in("caffeinate", {"-d", "-t", "43200"});
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    auto calls = records(recorded, "systemd-inhibit");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (Args{"--what=idle:sleep", "--who=Solvane", "--why=Alarm clock keeps the machine awake",
+                              "--mode=block", "sleep", "43200"}));
+}
+
+TEST_F(StandInTest, CaffeinateWakesTheDisplay) {
+    write_recording_tool(fakes, "xset", recorded);
+    auto done = stand_in("caffeinate", {"-u", "-t", "5"}, {{"DISPLAY", ":7"}});
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    auto calls = records(recorded, "xset");
+    std::ranges::sort(calls);
+    EXPECT_EQ(calls, (std::vector<Args>{{"dpms", "force", "on"}, {"s", "reset"}}));
+}
+
+TEST_F(StandInTest, CaffeinateFailsClearlyWithoutItsFacility) {
+    struct Case {
+        Args args;
+        commands::Environment env;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-d", "-t", "60"}, {}, "systemd-inhibit is not available"},
+        {{"-u", "-t", "5"}, {{"DISPLAY", ":7"}}, "xset is not available"},
+        {{"-u", "-t", "5"}, {}, "no X display"},
+    };
+    for (const auto& c : cases) {
+        auto done = stand_in("caffeinate", c.args, c.env, /*fakes_only=*/true);
+        EXPECT_NE(done.exit_code, 0);
+        EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+    }
+}
+
+TEST_F(StandInTest, CaffeinateRefusesOtherForms) {
+    write_recording_tool(fakes, "systemd-inhibit", recorded);
+    for (const Args& args : {Args{}, Args{"-d"}, Args{"-d", "-t"}, Args{"-i", "-t", "5"}, Args{"-d", "-t", "1.5"},
+                             Args{"-d", "-t", "-5"}, Args{"-d", "-x", "5"}, Args{"-d", "-t", "5", "extra"}}) {
+        auto done = stand_in("caffeinate", args);
+        EXPECT_EQ(done.exit_code, 64);
+        EXPECT_NE(done.err.find("usage: caffeinate"), std::string::npos);
+    }
+    EXPECT_TRUE(records(recorded, "systemd-inhibit").empty());
+}
+
+TEST_F(StandInTest, LaunchctlListsLoadedServicesByLabel) {
+    write_file(tmp / "units",
+               "app.solvane.wakehelper.service loaded active running Solvane wake helper\n"
+               "cron.service loaded active running Regular background program processing daemon\n");
+    write_recording_tool(fakes, "systemctl", recorded, "cat '" + (tmp / "units").string() + "'");
+    auto done = stand_in("launchctl", {"list"});
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(done.out, "PID\tStatus\tLabel\n-\t0\tapp.solvane.wakehelper\n-\t0\tcron\n");
+    EXPECT_EQ(records(recorded, "systemctl"),
+              (std::vector<Args>{{"list-units", "--type=service", "--all", "--no-legend", "--plain", "--no-pager"}}));
+}
+
+TEST_F(StandInTest, LaunchctlLoadsAndUnloadsJobsAsServices) {
+    struct Case {
+        Args args;
+        std::vector<Args> calls;
+    };
+    const std::string plist = "/Library/LaunchDaemons/app.solvane.wakehelper.plist";
+    const Case cases[] = {
+        {{"load", "-w", plist}, {{"daemon-reload"}, {"enable", "--now", "app.solvane.wakehelper.service"}}},
+        {{"load", plist}, {{"daemon-reload"}, {"enable", "--now", "app.solvane.wakehelper.service"}}},
+        {{"unload", "-w", plist}, {{"disable", "--now", "app.solvane.wakehelper.service"}}},
+        {{"bootstrap", "system", plist}, {{"daemon-reload"}, {"enable", "--now", "app.solvane.wakehelper.service"}}},
+        {{"bootout", "system/app.solvane.wakehelper"}, {}},  // needs the domain as its own word
+        {{"bootout", "system", "system/app.solvane.wakehelper"}, {{"disable", "--now", "app.solvane.wakehelper.service"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        fs::remove_all(recorded);
+        fs::create_directories(recorded);
+        // Calls are told apart by their arguments; each fake call gets its own record.
+        write_recording_tool(fakes, "systemctl", recorded);
+        auto done = stand_in("launchctl", c.args);
+        EXPECT_EQ(done.exit_code == 0, !c.calls.empty()) << done.err;
+        auto calls = records(recorded, "systemctl");
+        std::ranges::sort(calls);
+        auto expected = c.calls;
+        std::ranges::sort(expected);
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+TEST_F(StandInTest, LaunchctlFailsClearly) {
+    auto missing = stand_in("launchctl", {"list"}, {}, /*fakes_only=*/true);
+    EXPECT_EQ(missing.exit_code, 69);
+    EXPECT_NE(missing.err.find("systemctl is not available"), std::string::npos) << missing.err;
+    write_recording_tool(fakes, "systemctl", recorded);
+    for (const Args& args : {Args{}, Args{"start", "x"}, Args{"list", "extra"}, Args{"load"}}) {
+        auto done = stand_in("launchctl", args);
+        EXPECT_EQ(done.exit_code, 64);
+        EXPECT_NE(done.err.find("usage: launchctl"), std::string::npos);
+    }
+}
+
+// The shell command the host would send, through the host's own quoting.
+const std::string kTrickyCommand =
+    "printf '%s|' \"q\\\"uote\" 'back\\slash' 'it'\\''s' $'tab\\there'; echo; echo to-stderr >&2; exit 3";
+
+TEST_F(StandInTest, OsascriptRunsTheUnescapedCommandDirectlyAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root runs the command without pkexec";
+    write_recording_tool(fakes, "pkexec", recorded);
+    auto done = stand_in("osascript", {"-e", commands::admin_statement(kTrickyCommand)});
+    EXPECT_EQ(done.exit_code, 3);
+    EXPECT_EQ(done.out, "q\"uote|back\\slash|it's|tab\there|\n");
+    EXPECT_EQ(done.err, "to-stderr\n");
+    EXPECT_TRUE(records(recorded, "pkexec").empty());
+}
+
+TEST_F(StandInTest, OsascriptAsksPkexecForAdministratorRights) {
+    const auto force = commands::Environment{{"SOLVANE_OSASCRIPT_USE_PKEXEC", "1"}};
+    write_recording_tool(fakes, "pkexec", recorded, "exec \"$@\"");
+    auto done = stand_in("osascript", {"-e", commands::admin_statement(kTrickyCommand)}, force);
+    EXPECT_EQ(done.exit_code, 3);
+    EXPECT_EQ(done.out, "q\"uote|back\\slash|it's|tab\there|\n");
+    EXPECT_EQ(done.err, "to-stderr\n");
+    EXPECT_EQ(records(recorded, "pkexec"), (std::vector<Args>{{"/bin/bash", "-c", kTrickyCommand}}));
+}
+
+TEST_F(StandInTest, OsascriptReportsADismissedPromptAsCancelled) {
+    const auto force = commands::Environment{{"SOLVANE_OSASCRIPT_USE_PKEXEC", "1"}};
+    struct Case {
+        const char* pkexec;
+        bool cancelled;
+        const char* passed_through = "";  // shown as is when not a cancel
+    };
+    const Case cases[] = {
+        {"exit 126", true},
+        {"echo 'Error executing command as another user: Request dismissed' >&2; exit 127", true},
+        {"echo 'Error executing command as another user: Not authorized' >&2; exit 127", false, "Not authorized"},
+        {"echo 'script failed' >&2; exit 1", false, "script failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pkexec);
+        write_script(fakes / "pkexec", c.pkexec);
+        auto done = stand_in("osascript", {"-e", commands::admin_statement("true")}, force);
+        EXPECT_NE(done.exit_code, 0);
+        const bool says_cancelled = done.err.find("User canceled") != std::string::npos &&
+                                    done.err.find("(-128)") != std::string::npos;
+        EXPECT_EQ(says_cancelled, c.cancelled) << done.err;
+        EXPECT_NE(done.err.find(c.passed_through), std::string::npos) << done.err;
+    }
+    fs::remove(fakes / "pkexec");
+    auto missing = stand_in("osascript", {"-e", commands::admin_statement("true")}, force, /*fakes_only=*/true);
+    EXPECT_NE(missing.exit_code, 0);
+    EXPECT_NE(missing.err.find("pkexec is not available"), std::string::npos) << missing.err;
+}
+
+TEST_F(StandInTest, OsascriptRefusesAnyOtherStatement) {
+    write_recording_tool(fakes, "pkexec", recorded);
+    for (const Args& args : {
+             Args{},
+             Args{"-e"},
+             Args{"-l", "AppleScript", "-e", "x"},
+             Args{"-e", "display dialog \"hi\""},
+             Args{"-e", "do shell script \"true\""},
+             Args{"-e", "do shell script \"a\"b\" with administrator privileges"},
+             Args{"-e", "do shell script \"a\\q\" with administrator privileges"},
+             Args{"-e", "do shell script \"a\\\" with administrator privileges"},
+         }) {
+        auto done = stand_in("osascript", args, {{"SOLVANE_OSASCRIPT_USE_PKEXEC", "1"}});
+        EXPECT_NE(done.exit_code, 0) << (args.empty() ? "" : args.back());
+        EXPECT_TRUE(done.err.starts_with("osascript: ")) << done.err;
+        EXPECT_EQ(done.err.find("-128"), std::string::npos);
+    }
+    EXPECT_TRUE(records(recorded, "pkexec").empty());
+}
+
+}  // namespace
+}  // namespace solvane::testing
