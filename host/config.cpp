@@ -47,6 +47,7 @@ shell::WindowConfig main_window() {
     w.incognito = false;
     w.zoom_hotkeys = false;
     w.javascript = true;
+    w.hardware_acceleration = false;  // the clock sits idle all night: paint in software
     return w;
 }
 

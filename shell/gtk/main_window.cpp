@@ -77,6 +77,9 @@ void apply_web_settings(WebKitSettings* settings, const WindowConfig& config) {
     g_object_set(settings, "enable-javascript", static_cast<gboolean>(config.javascript), "enable-developer-extras",
                  static_cast<gboolean>(config.devtools), "media-playback-requires-user-gesture", FALSE,
                  "enable-webaudio", TRUE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+    webkit_settings_set_hardware_acceleration_policy(settings, config.hardware_acceleration
+                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Alarms and their snooze timers must keep time while the window is
     // minimised: no slowing of a hidden page's timers.
     WebKitFeatureList* features = webkit_settings_get_all_features();

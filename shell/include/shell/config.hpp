@@ -47,6 +47,10 @@ struct WindowConfig {
     bool incognito = false;
     bool zoom_hotkeys = false;
     bool javascript = true;
+    // Off: the web view paints in software without a compositing pass. On a
+    // machine without a GPU that costs a fraction of the CPU of the
+    // accelerated path for a page that is idle most of the time.
+    bool hardware_acceleration = false;
 };
 
 // The page files as built into the executable: Brotli-compressed bytes under

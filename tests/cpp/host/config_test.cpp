@@ -23,7 +23,7 @@ TEST(AppConfig, NamesTheProductAndItsOneWindow) {
     EXPECT_TRUE(w.closable && w.minimizable && w.maximizable && w.drag_drop_handler && w.link_previews && w.javascript);
     EXPECT_FALSE(w.resizable || w.decorations || w.shadow || w.fullscreen || w.maximized);
     EXPECT_FALSE(w.always_on_top || w.always_on_bottom || w.visible_on_all_workspaces || w.content_protected);
-    EXPECT_FALSE(w.devtools || w.incognito || w.zoom_hotkeys);
+    EXPECT_FALSE(w.devtools || w.incognito || w.zoom_hotkeys || w.hardware_acceleration);
     EXPECT_EQ(w.background.a, 0);
 }
 
