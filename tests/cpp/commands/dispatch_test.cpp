@@ -86,3 +86,21 @@ TEST_F(DispatchTest, CheckSleepPermissionIsAlwaysTrue) {
 
 }  // namespace
 }  // namespace solvane::testing
+
+namespace solvane::testing {
+namespace {
+
+TEST(DefaultContext, PutsTheStandInsFirstOnlyOnTheChildrensPath) {
+    const std::string own_path = std::getenv("PATH");
+    auto ctx = commands::default_context();
+    EXPECT_EQ(ctx.root, fs::path("/"));
+    auto resources = ctx.resource_dir();
+    ASSERT_TRUE(resources) << resources.error();
+#if defined(__linux__)
+    EXPECT_EQ(ctx.child_env.at("PATH"), (*resources / "stand-ins").string() + ":" + own_path);
+#endif
+    EXPECT_EQ(std::string(std::getenv("PATH")), own_path);
+}
+
+}  // namespace
+}  // namespace solvane::testing
