@@ -52,7 +52,7 @@ const std::map<std::string, Body, std::less<>>& commands() {
          [](const Context& ctx, const nlohmann::json&) { return CommandResult::success(is_wake_helper_installed(ctx)); }},
         {"get_wake_helper_status",
          [](const Context& ctx, const nlohmann::json&) {
-             return CommandResult::success(nlohmann::json(wake_helper_status(ctx)));
+             return CommandResult::success(wake_helper_status(ctx));
          }},
         {"install_wake_helper", [](const Context& ctx, const nlohmann::json&) { return install_wake_helper(ctx); }},
         {"uninstall_wake_helper",

@@ -31,7 +31,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     auto& entry = *static_cast<WindowEntry*>(data);
     Session& session = *entry.session;
 
-    nlohmann::json answer;
+    nlohmann::ordered_json answer;
     const char* uri = webkit_web_view_get_uri(entry.view);
     if (uri == nullptr || !is_app_uri(uri)) {
         // Only the app's own document may reach the program.
@@ -42,7 +42,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         answer = handle_bridge_message(message_text(value), context);
     }
 
-    const std::string text = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), text.c_str());
     webkit_script_message_reply_return_value(reply, result);
     g_object_unref(result);

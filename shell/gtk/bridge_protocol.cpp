@@ -8,13 +8,15 @@ namespace shell::gtk {
 namespace {
 
 using nlohmann::json;
+// Answers keep their objects' key order: a record reaches the page as built.
+using answer = nlohmann::ordered_json;
 
-json success(json value) {
-    return json{{"ok", true}, {"value", std::move(value)}};
+answer success(answer value) {
+    return answer{{"ok", true}, {"value", std::move(value)}};
 }
 
-json failure(json error) {
-    return json{{"ok", false}, {"error", std::move(error)}};
+answer failure(answer error) {
+    return answer{{"ok", false}, {"error", std::move(error)}};
 }
 
 json arguments_of(const json& message) {
@@ -23,7 +25,7 @@ json arguments_of(const json& message) {
     return *args;
 }
 
-json invoke(const json& message, const BridgeContext& context) {
+answer invoke(const json& message, const BridgeContext& context) {
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) return failure("invalid bridge message: missing command name");
     const std::string command = name->get<std::string>();
@@ -39,7 +41,7 @@ json invoke(const json& message, const BridgeContext& context) {
     }
 }
 
-json operate(const json& message, const BridgeContext& context) {
+answer operate(const json& message, const BridgeContext& context) {
     const auto op = message.find("op");
     if (op == message.end() || !op->is_string()) return failure("invalid bridge message: missing operation");
     const std::string operation = op->get<std::string>();
@@ -52,7 +54,7 @@ json operate(const json& message, const BridgeContext& context) {
     if (!args.is_object()) return failure("invalid arguments for " + operation);
     try {
         auto result = context.windows.perform(target, operation, args);
-        return result ? success(std::move(*result)) : failure(result.error());
+        return result ? success(answer(std::move(*result))) : failure(result.error());
     } catch (const std::exception& error) {
         return failure(operation + " failed: " + error.what());
     }
@@ -60,7 +62,7 @@ json operate(const json& message, const BridgeContext& context) {
 
 }  // namespace
 
-json handle_bridge_message(std::string_view message, const BridgeContext& context) {
+nlohmann::ordered_json handle_bridge_message(std::string_view message, const BridgeContext& context) {
     const json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_object()) return failure("invalid bridge message: not a JSON object");
     const auto kind = parsed.find("kind");

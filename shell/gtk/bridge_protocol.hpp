@@ -40,6 +40,6 @@ struct BridgeContext {
 // Answers one message. Never throws: a malformed message, a refused
 // operation, a declined command and a handler that throws all become
 // {"ok":false,"error":<text>}.
-nlohmann::json handle_bridge_message(std::string_view message, const BridgeContext& context);
+nlohmann::ordered_json handle_bridge_message(std::string_view message, const BridgeContext& context);
 
 }  // namespace shell::gtk

@@ -11,13 +11,14 @@
 namespace shell {
 
 // One answer to a page call: a JSON value on success, or a JSON string on the
-// error path (the page's promise rejects with it).
+// error path (the page's promise rejects with it). Objects keep the order in
+// which their keys were set, so a record reaches the page as it was built.
 struct CommandResult {
     bool ok = true;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
 
-    static CommandResult success(nlohmann::json v) { return {true, std::move(v)}; }
-    static CommandResult failure(std::string text) { return {false, nlohmann::json(std::move(text))}; }
+    static CommandResult success(nlohmann::ordered_json v) { return {true, std::move(v)}; }
+    static CommandResult failure(std::string text) { return {false, nlohmann::ordered_json(std::move(text))}; }
 };
 
 // Called on the main thread for every `core.invoke(name, args)` of the page.

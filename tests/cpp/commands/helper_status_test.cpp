@@ -52,7 +52,7 @@ TEST_F(StatusTest, RecordKeepsItsKeyOrderAndIsCompact) {
               R"({"installed":false,"daemon_loaded":false,"has_schedule":false,"next_wake":null,"log_tail":null})");
     auto through_bridge = run("get_wake_helper_status");
     EXPECT_TRUE(through_bridge.ok);
-    EXPECT_EQ(through_bridge.value, json::parse(status().dump()));
+    EXPECT_EQ(through_bridge.value.dump(), status().dump());
 }
 
 TEST_F(StatusTest, DaemonLoadedIsTheLabelOfTheActiveFolderInLaunchctlList) {

@@ -39,7 +39,22 @@ std::optional<CommandResult> commands(std::string_view name, const json& args) {
     if (name == "echo") return CommandResult::success(args);
     if (name == "fail") return CommandResult::failure("it failed");
     if (name == "throw") return CommandResult::success(args.at("absent"));
+    if (name == "record") {
+        nlohmann::ordered_json record;
+        for (const char* key : {"installed", "daemon_loaded", "has_schedule", "next_wake", "log_tail"})
+            record[key] = nullptr;
+        return CommandResult::success(record);
+    }
     return std::nullopt;
+}
+
+TEST(BridgeProtocol, RecordsReachThePageWithTheirKeysInTheOrderBuilt) {
+    const AppConfig config = config_with_permissions();
+    RecordingWindows windows;
+    const auto answer =
+        handle_bridge_message(R"({"kind":"invoke","name":"record","args":{}})", {config, commands, windows, "main"});
+    EXPECT_EQ(answer.dump(), R"({"ok":true,"value":{"installed":null,"daemon_loaded":null,"has_schedule":null,)"
+                             R"("next_wake":null,"log_tail":null}})");
 }
 
 struct Case {
@@ -69,7 +84,7 @@ TEST(BridgeProtocol, AnswersEveryMessageWithOneValueOrOneError) {
     for (const Case& c : cases) {
         RecordingWindows windows;
         const BridgeContext context{config, handler, windows, "main"};
-        EXPECT_EQ(handle_bridge_message(c.message, context), c.expected) << c.name;
+        EXPECT_EQ(json(handle_bridge_message(c.message, context)), c.expected) << c.name;
     }
 }
 
