@@ -1,4 +1,5 @@
 #include "data_folder.hpp"
+#include "commands/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,25 +20,10 @@ constexpr off_t kMaxSchedule = 64 * 1024;
 constexpr off_t kMaxLog = 64 * 1024;
 constexpr std::size_t kKeptLogLines = 200;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 std::string error_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
-Fd open_folder(const std::filesystem::path& dir) {
-    return Fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd open_folder(const std::filesystem::path& dir) {
+    return UniqueFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -69,7 +55,7 @@ void trim_log(int dir, const std::string& text) {
 
     char temp[32];
     std::snprintf(temp, sizeof temp, ".helper.log.%08x", static_cast<unsigned>(std::random_device{}()));
-    Fd out(::openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd out(::openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out) return;
     if (!write_all(out.get(), kept) || ::fchmod(out.get(), 0644) != 0 || ::renameat(dir, temp, dir, "helper.log") != 0)
         ::unlinkat(dir, temp, 0);
@@ -78,13 +64,13 @@ void trim_log(int dir, const std::string& text) {
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> DataFolder::read_schedule() const {
-    Fd dir = open_folder(dir_);
+    UniqueFd dir = open_folder(dir_);
     if (!dir) {
         if (errno == ENOENT) return std::optional<std::string>{};
         return std::unexpected(error_text("cannot open the data folder " + dir_.string()));
     }
     // Non-blocking, so a FIFO planted under the name cannot stall the daemon.
-    Fd file(::openat(dir.get(), "schedule.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd file(::openat(dir.get(), "schedule.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
         if (errno == ENOENT) return std::optional<std::string>{};
         return std::unexpected(error_text("cannot open schedule.json"));
@@ -96,9 +82,9 @@ std::expected<std::optional<std::string>, std::string> DataFolder::read_schedule
 }
 
 std::expected<void, std::string> DataFolder::append_log(std::string_view line) const {
-    Fd dir = open_folder(dir_);
+    UniqueFd dir = open_folder(dir_);
     if (!dir) return std::unexpected(error_text("cannot open the data folder " + dir_.string()));
-    Fd log(::openat(dir.get(), "helper.log", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    UniqueFd log(::openat(dir.get(), "helper.log", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!log) return std::unexpected(error_text("cannot open helper.log"));
     struct stat st{};
     // A hard link to some other file would make root append to it.

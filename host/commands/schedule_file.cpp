@@ -1,4 +1,5 @@
 #include "commands/schedule_file.hpp"
+#include "commands/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -16,22 +17,6 @@ namespace solvane::commands {
 namespace {
 
 std::string describe(int err) { return std::strerror(err); }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -55,13 +40,13 @@ std::expected<void, std::string> create_folder(const std::filesystem::path& dir)
 }
 
 void set_folder_mode(const std::filesystem::path& dir, mode_t mode) {
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd) ::fchmod(fd.get(), mode);
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& dir, std::string_view name,
                                               std::string_view content, std::optional<mode_t> mode) {
-    Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir_fd) return std::unexpected(describe(errno));
 
     if (!mode) {
@@ -84,7 +69,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
         if (raw < 0 && errno != EEXIST) return std::unexpected(describe(errno));
     }
     if (raw < 0) return std::unexpected(describe(EEXIST));
-    Fd file(raw);
+    UniqueFd file(raw);
 
     auto fail = [&](int err) -> std::expected<void, std::string> {
         ::unlinkat(dir_fd.get(), temp.c_str(), 0);
