@@ -1,32 +1,10 @@
 #!/bin/bash
 # Installs the Solvane wake helper. Run as root by the app, with the folder
 # holding this script and the helper's files as the first argument.
-#   SOLVANE_INSTALL_ROOT  prefix for every installed path (tests; default /)
 set -u
 
-LABEL=app.solvane.wakehelper
-ROOT=${SOLVANE_INSTALL_ROOT:-}
-PROGRAM=$ROOT/usr/local/bin/SolvaneWakeHelper
-JOB=$ROOT/Library/LaunchDaemons/$LABEL.plist
-UNIT=$ROOT/etc/systemd/system/$LABEL.service
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh" || { echo "install.sh: common.sh missing beside it" >&2; exit 1; }
 DATA=$ROOT/Users/Shared/Solvane
-
-# The app reads "User canceled" and "-128" as a dismissed password prompt,
-# so no message of ours may carry them.
-fail() {
-    local message="$*"
-    message=${message//User canceled/User cancelled}
-    message=${message//-128/minus 128}
-    echo "install.sh: $message" >&2
-    exit 1
-}
-
-# step DESCRIPTION COMMAND...: runs the command, failing with its output.
-step() {
-    local what=$1 output
-    shift
-    output=$("$@" 2>&1) || fail "$what failed: $output"
-}
 
 [ $# -ge 1 ] && [ -n "$1" ] || fail "usage: install.sh HELPERS_FOLDER"
 SOURCE=$1

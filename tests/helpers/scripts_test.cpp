@@ -15,7 +15,7 @@ protected:
     ScriptsTest() {
         fs::create_directories(fakes);
         fs::create_directories(recorded);
-        for (const char* file : {"install.sh", "uninstall.sh", "app.solvane.wakehelper.plist",
+        for (const char* file : {"common.sh", "install.sh", "uninstall.sh", "app.solvane.wakehelper.plist",
                                  "app.solvane.wakehelper.service"})
             fs::copy_file(fs::path(SOLVANE_HELPERS_SOURCE_DIR) / file, helpers / file);
         write_file(helpers / "SolvaneWakeHelper", "#!/bin/sh\n");

@@ -131,7 +131,8 @@ TEST_F(StandInInstallTest, ScriptsReceiveThePathsUnchanged) {
 
 TEST_F(StandInInstallTest, ShippedScriptsInstallAndRemoveTheHelper) {
     if (::geteuid() != 0) GTEST_SKIP() << "the stand-in would ask pkexec for a password";
-    for (const char* file : {"install.sh", "uninstall.sh", "app.solvane.wakehelper.plist", "app.solvane.wakehelper.service"})
+    for (const char* file :
+         {"common.sh", "install.sh", "uninstall.sh", "app.solvane.wakehelper.plist", "app.solvane.wakehelper.service"})
         fs::copy_file(fs::path(SOLVANE_HELPERS_SOURCE_DIR) / file, resources / "helpers" / file,
                       fs::copy_options::overwrite_existing);
     write_file(resources / "helpers" / "SolvaneWakeHelper", "#!/bin/sh\n");
