@@ -1,27 +1,18 @@
 // Completing the content security policy for HTML responses.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <fstream>
 #include <iterator>
 #include <regex>
 
 #include "shell/serve.hpp"
+#include "support/csp_digest.hpp"
 
 namespace core_fixture {
 shell::EmbeddedAssets embedded_assets();
 }
 
 namespace {
-
-std::string sha256_source(const std::string& bytes) {
-    unsigned char hash[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), hash);
-    unsigned char text[64];
-    const int n = EVP_EncodeBlock(text, hash, SHA256_DIGEST_LENGTH);
-    return "'sha256-" + std::string(reinterpret_cast<char*>(text), n) + "'";
-}
 
 std::string file_on_disk(const std::string& name) {
     std::ifstream in(std::string(FIXTURE_DIR) + "/" + name, std::ios::binary);

@@ -1,7 +1,5 @@
 // The page files compiled into the executable and the policy they are served under.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "config.hpp"
 #include "shell/serve.hpp"
+#include "support/csp_digest.hpp"
 
 namespace solvane::page {
 shell::EmbeddedAssets embedded_assets();
@@ -19,14 +18,6 @@ namespace {
 std::string page_file(const std::string& name) {
     std::ifstream in(std::string(PAGE_DIR) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string sha256_source(const std::string& bytes) {
-    unsigned char hash[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), hash);
-    unsigned char text[64];
-    const int n = EVP_EncodeBlock(text, hash, SHA256_DIGEST_LENGTH);
-    return "'sha256-" + std::string(reinterpret_cast<char*>(text), n) + "'";
 }
 
 std::string stored_bytes(const shell::EmbeddedAssets& assets, const std::string& key) {
