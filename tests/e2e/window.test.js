@@ -1,6 +1,8 @@
 'use strict';
 // The real application under Xvfb: its window, dragging, the menu keys and
 // a clean end of the whole process tree.
+const fs = require('node:fs');
+const path = require('node:path');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
@@ -55,6 +57,30 @@ test('the window is a centred, frameless, fixed 700 x 650 panel with an alpha ch
   assert.match(props, /_NET_WM_NAME\(UTF8_STRING\) = "Solvane"/);
   assert.match(props, /_NET_WM_ICON\(CARDINAL\) =\s+Icon \(32 x 32\)/, 'the compiled-in icon is the window icon');
   assert.equal(run.child.exitCode, null);
+});
+
+test('the clock face is drawn as designed (screenshot kept in artifacts/screenshots/app-face.png)', async (t) => {
+  const { windowId } = await startApp(t);
+  await new Promise((resolve) => setTimeout(resolve, 1500));  // web font fallback settled, first tick drawn
+  const g = x11.geometry(xvfb.display, windowId);
+  const dir = path.resolve(__dirname, '../../artifacts/screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, 'app-face.png');
+  x11.screenshot(xvfb.display, { x: g.x, y: g.y, width: WIDTH, height: HEIGHT }, file);
+
+  const near = (actual, expected, what) => assert.ok(
+    actual.every((v, i) => Math.abs(v - expected[i]) <= 40), `${what}: ${actual} is not near ${expected}`);
+  near(x11.pixel(file, 17, 200), [0xa6, 0x7c, 0x3d], 'the middle of the left wooden panel');
+  near(x11.pixel(file, 672, 200), [0xa6, 0x7c, 0x3d], 'the middle of the right wooden panel');
+  near(x11.pixel(file, 345, 8), [0x4a, 0x55, 0x68], 'the top of the title bar');
+  near(x11.pixel(file, 100, 240), [0x0b, 0x1a, 0x33], 'the face between weekdays and digits');
+  // Without a compositor the window's transparent part shows black.
+  near(x11.pixel(file, 695, 640), [0, 0, 0], 'outside the face');
+  // The digits glow cyan across the time row; the status bar does not.
+  assert.ok(x11.shareOfColour(file, { x: 120, y: 160, width: 450, height: 130 }, '#4fc3f7', 12) > 0.08,
+    'cyan digits in the time row');
+  assert.ok(x11.shareOfColour(file, { x: 250, y: 300, width: 200, height: 70 }, '#4fc3f7', 12) < 0.02,
+    'no digit colour in the middle of the status bar');
 });
 
 test('dragging the clock face moves the window; a quick click does not', async (t) => {

@@ -69,8 +69,31 @@ function distinctColours(display, region, dir) {
   return colours;
 }
 
+// Saves a region of the root window as a PNG file.
+function screenshot(display, region, file) {
+  run(display, 'import', ['-window', 'root', '-crop', `${region.width}x${region.height}+${region.x}+${region.y}`, file]);
+  // Forget the crop's offset on the screen, so points count from the region's corner.
+  execFileSync('convert', [file, '+repage', file]);
+}
+
+// The colour at one point of an image file, as [r, g, b] from 0 to 255.
+function pixel(file, x, y) {
+  const text = execFileSync('convert', [file, '-format', `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, 'info:'], { encoding: 'utf8' });
+  return text.trim().split(',').map(Number);
+}
+
+// The share (0 to 1) of a region's pixels within `fuzz` percent of a colour.
+function shareOfColour(file, region, colour, fuzz) {
+  const text = execFileSync('convert', [file, '-crop', `${region.width}x${region.height}+${region.x}+${region.y}`, '+repage',
+    '-fuzz', `${fuzz}%`, '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour,
+    '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8' });
+  return Number(text.trim());
+}
+
 function xdotool(display, ...args) {
   run(display, 'xdotool', args.map(String));
 }
 
-module.exports = { SCREEN, startXvfb, stopProcess, findWindows, geometry, properties, distinctColours, xdotool };
+module.exports = {
+  SCREEN, startXvfb, stopProcess, findWindows, geometry, properties, distinctColours, screenshot, pixel, shareOfColour, xdotool,
+};
