@@ -8,7 +8,7 @@
 // share of another process (the X server), whose painting work is real too.
 //
 //   page_cpu [--uri URI] [--policy always|never|default] [--ring]
-//            [--css TEXT] [--rewrite-digits] [--warmup S] [--seconds S]
+//            [--css TEXT] [--js TEXT] [--rewrite-digits] [--warmup S] [--seconds S]
 //            [--other-pid PID] [--label TEXT]
 //
 // Prints one line:  <label> policy=<p> tree=<x.xx>% other=<y.yy>%
@@ -33,6 +33,7 @@ struct Options {
     std::string uri = "about:blank";
     std::string policy = "default";
     std::string css;
+    std::string js;
     std::string label = "page";
     bool ring = false;
     bool rewriteDigits = false;
@@ -159,6 +160,8 @@ std::string userScript(const Options& o) {
     if (!o.css.empty())
         js += "{ const s = document.createElement('style'); s.textContent = " + jsString(o.css) +
               "; document.head.append(s); }\n";
+    if (!o.js.empty())
+        js += "{ " + o.js + " }\n";
     if (o.ring)
         js += "{ const n = document.getElementById('alarm-notification');"
               "  if (n) n.classList.remove('hidden'); }\n";
@@ -176,11 +179,12 @@ bool parse(int argc, char** argv, Options& o) {
         const char* v = nullptr;
         if (a == "--ring") o.ring = true;
         else if (a == "--rewrite-digits") o.rewriteDigits = true;
-        else if ((a == "--uri" || a == "--policy" || a == "--css" || a == "--label" || a == "--warmup" ||
+        else if ((a == "--uri" || a == "--policy" || a == "--css" || a == "--js" || a == "--label" || a == "--warmup" ||
                   a == "--seconds" || a == "--other-pid") && (v = next())) {
             if (a == "--uri") o.uri = v;
             else if (a == "--policy") o.policy = v;
             else if (a == "--css") o.css = v;
+            else if (a == "--js") o.js = v;
             else if (a == "--label") o.label = v;
             else if (a == "--warmup") o.warmup = std::atof(v);
             else if (a == "--seconds") o.seconds = std::atof(v);

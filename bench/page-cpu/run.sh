@@ -29,6 +29,11 @@ export NO_AT_BRIDGE=1
 # the engine animating every frame. Injected after the page's own rules.
 literal='@keyframes blink { 0%, 50% { opacity: 1; } 51%, 100% { opacity: 0.3; } }'
 
+# The same two-state blink driven by a page timer instead of a CSS animation:
+# what the engine's animation servicing costs on top of the two repaints.
+timer_css='.dot { animation: none; } .colon.bench-dim .dot { opacity: 0.3; }'
+timer_js='const c = document.querySelector(".colon"); setInterval(() => c.classList.toggle("bench-dim"), 500);'
+
 run() { "$work/page_cpu" --seconds "$secs" --other-pid "$xvfb" "$@"; }
 
 policies=${*:-never always default}
@@ -36,6 +41,7 @@ for p in $policies; do
     run --policy "$p" --label "empty page"
     run --policy "$p" --label "clock idle" --uri "file://$page"
     run --policy "$p" --label "clock idle, eased blink" --uri "file://$page" --css "$literal"
+    run --policy "$p" --label "clock idle, timer blink" --uri "file://$page" --css "$timer_css" --js "$timer_js"
     run --policy "$p" --label "clock idle, digits rewritten" --uri "file://$page" --rewrite-digits
     run --policy "$p" --label "clock ringing" --uri "file://$page" --ring
 done
