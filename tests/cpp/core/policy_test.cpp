@@ -1,23 +1,13 @@
 // Completing the content security policy for HTML responses.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 
+#include "fixture.hpp"
 #include "shell/serve.hpp"
 #include "support/csp_digest.hpp"
 
-namespace core_fixture {
-shell::EmbeddedAssets embedded_assets();
-}
-
 namespace {
-
-std::string file_on_disk(const std::string& name) {
-    std::ifstream in(std::string(FIXTURE_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(Policy, AddsScriptAndInlineDigestsToTheirDirectives) {
     const auto assets = core_fixture::embedded_assets();

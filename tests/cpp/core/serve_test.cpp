@@ -1,21 +1,10 @@
 // Request resolution and serving of the embedded table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "fixture.hpp"
 #include "shell/serve.hpp"
 
-namespace core_fixture {
-shell::EmbeddedAssets embedded_assets();
-}
-
 namespace {
-
-std::string file_on_disk(const std::string& name) {
-    std::ifstream in(std::string(FIXTURE_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Resolution {
     const char* request;

@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "config.hpp"
 #include "shell/serve.hpp"
 #include "support/csp_digest.hpp"
+#include "support/read_file.hpp"
 
 namespace solvane::page {
 shell::EmbeddedAssets embedded_assets();
@@ -15,10 +14,7 @@ shell::EmbeddedAssets embedded_assets();
 
 namespace {
 
-std::string page_file(const std::string& name) {
-    std::ifstream in(std::string(PAGE_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string page_file(const std::string& name) { return read_whole_file(std::string(PAGE_DIR) + "/" + name); }
 
 std::string stored_bytes(const shell::EmbeddedAssets& assets, const std::string& key) {
     for (const auto& file : assets.files)
