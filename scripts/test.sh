@@ -14,6 +14,9 @@ cd "$root"
 
 logs="$root/build/test-logs"
 rm -rf "$logs" && mkdir -p "$logs"
+# Screenshots the tests keep for a person to look at.
+export SOLVANE_ARTIFACTS="$root/build/test-artifacts"
+rm -rf "$SOLVANE_ARTIFACTS"
 failed_tiers=()
 passed=0 failed=0 skipped=0
 
@@ -48,5 +51,6 @@ if [ ${#failed_tiers[@]} -gt 0 ]; then
   echo "Failed tiers: ${failed_tiers[*]} (logs in $logs)"
   [ "$failed" -gt 0 ] || failed=1
 fi
+echo "Screenshots to look at: $SOLVANE_ARTIFACTS/screenshots"
 echo "${passed} passed, ${failed} failed, ${skipped} skipped"
 [ ${#failed_tiers[@]} -eq 0 ]

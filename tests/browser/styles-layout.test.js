@@ -1,6 +1,6 @@
 'use strict';
 // Geometry of the page and screenshots of its main states. Screenshots land
-// in artifacts/screenshots/ (ignored by git) for a person to look at.
+// in the test artifacts' screenshots/ folder for a person to look at.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');

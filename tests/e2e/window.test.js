@@ -1,12 +1,12 @@
 'use strict';
 // The real application under Xvfb: its window, dragging, the menu keys and
 // a clean end of the whole process tree.
-const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
+const { artifactsDir } = require('../support/artifacts.js');
 
 const WIDTH = 700;
 const HEIGHT = 650;
@@ -59,13 +59,11 @@ test('the window is a centred, frameless, fixed 700 x 650 panel with an alpha ch
   assert.equal(run.child.exitCode, null);
 });
 
-test('the clock face is drawn as designed (screenshot kept in artifacts/screenshots/app-face.png)', async (t) => {
+test('the clock face is drawn as designed (screenshot kept as screenshots/app-face.png among the test artifacts)', async (t) => {
   const { windowId } = await startApp(t);
   await new Promise((resolve) => setTimeout(resolve, 1500));  // web font fallback settled, first tick drawn
   const g = x11.geometry(xvfb.display, windowId);
-  const dir = path.resolve(__dirname, '../../artifacts/screenshots');
-  fs.mkdirSync(dir, { recursive: true });
-  const file = path.join(dir, 'app-face.png');
+  const file = path.join(artifactsDir('screenshots'), 'app-face.png');
   x11.screenshot(xvfb.display, { x: g.x, y: g.y, width: WIDTH, height: HEIGHT }, file);
 
   const near = (actual, expected, what) => assert.ok(

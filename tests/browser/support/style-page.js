@@ -81,10 +81,10 @@ async function checkCases(page, cases) {
   }
 }
 
-const SCREENSHOT_DIR = path.resolve(__dirname, '../../../artifacts/screenshots');
+const { artifactsDir } = require('../../support/artifacts.js');
+const SCREENSHOT_DIR = artifactsDir('screenshots');
 
 async function screenshot(page, name) {
-  fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
   const file = path.join(SCREENSHOT_DIR, `${name}.png`);
   await page.screenshot({ path: file, animations: 'disabled', omitBackground: true });
   return file;
