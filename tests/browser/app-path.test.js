@@ -10,12 +10,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { servePage } = require('./support/serve-page.js');
+const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
 
-const ARGS = [
-  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--autoplay-policy=no-user-gesture-required',
-];
 const MINUTE = 60 * 1000;
 
 let server;
@@ -25,14 +21,8 @@ let context;
 test.before(async () => {
   server = await servePage();
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-app-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ARGS,
-    viewport: { width: 700, height: 650 },
-  });
-  // The web-font hosts are out of reach here; refuse them at once.
-  await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) => route.abort());
+  context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: { width: 700, height: 650 } });
+  await context.route(FONT_HOSTS, (route) => route.abort());
 });
 
 test.after(async () => {

@@ -8,12 +8,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { servePage } = require('./support/serve-page.js');
+const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
 
-const ARGS = [
-  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--autoplay-policy=no-user-gesture-required',
-];
 
 // Runs before the page's scripts: records every context the page creates and
 // counts the notes it starts and the ones the engine reports as ended.
@@ -42,9 +38,8 @@ let profile;
 test.before(async () => {
   server = await servePage();
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-audio-'));
-  context = await chromium.launchPersistentContext(profile, { executablePath: '/usr/bin/chromium', args: ARGS });
-  // The web-font hosts are out of reach here.
-  await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) => route.abort());
+  context = await chromium.launchPersistentContext(profile, CHROMIUM);
+  await context.route(FONT_HOSTS, (route) => route.abort());
   await context.addInitScript(watchAudio);
 });
 

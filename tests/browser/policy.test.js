@@ -8,11 +8,8 @@ const http = require('node:http');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { servePage, PAGE_DIR } = require('./support/serve-page.js');
+const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
 
-const ARGS = [
-  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
 
 // A second origin: the same machine on another port counts as outside.
@@ -35,7 +32,7 @@ let outside;
 
 test.before(async () => {
   outside = await serveOutside();
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS });  // a fresh temporary profile
+  browser = await chromium.launch(CHROMIUM);  // a fresh temporary profile
 });
 test.after(async () => {
   await browser?.close();
@@ -55,7 +52,7 @@ test('inline scripts and handlers do not run; inline styles, data: images and th
   const page = await browser.newPage();
   const violations = [];
   page.on('console', (message) => { if (message.type() === 'error') violations.push(message.text()); });
-  await page.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  await page.route(FONT_HOSTS, (route) => route.abort());
   try {
     const response = await page.goto(server.url, { waitUntil: 'load' });
     assert.equal(response.headers()['content-security-policy'], server.policy);
@@ -83,7 +80,7 @@ test('inline scripts and handlers do not run; inline styles, data: images and th
 test('a script added at run time without a source, or an event handler set as an attribute, is refused', async () => {
   const server = await servePage();
   const page = await browser.newPage();
-  await page.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  await page.route(FONT_HOSTS, (route) => route.abort());
   try {
     await page.goto(server.url, { waitUntil: 'load' });
     const seen = await page.evaluate(() => {

@@ -7,11 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { servePage, indexWithoutScripts } = require('./serve-page.js');
-
-const CHROMIUM_ARGS = [
-  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
+const { CHROMIUM, FONT_HOSTS } = require('./chromium.js');
 
 // The app's window: 700 x 650 CSS px.
 const WINDOW = { width: 700, height: 650 };
@@ -19,15 +15,8 @@ const WINDOW = { width: 700, height: 650 };
 async function openStylePage() {
   const server = await servePage({ overrides: { 'index.html': indexWithoutScripts() } });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-style-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: CHROMIUM_ARGS,
-    viewport: WINDOW,
-  });
-  // The web-font hosts are unreachable here; refuse them at once so the page
-  // settles on its fallback faces without waiting for a timeout.
-  await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) => route.abort());
+  const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: WINDOW });
+  await context.route(FONT_HOSTS, (route) => route.abort());
   const page = context.pages()[0] || (await context.newPage());
   await page.goto(server.url, { waitUntil: 'load' });
   await page.evaluate(() => document.fonts.ready);
@@ -90,4 +79,4 @@ async function screenshot(page, name) {
   return file;
 }
 
-module.exports = { openStylePage, computed, checkCases, rect, screenshot, WINDOW, CHROMIUM_ARGS };
+module.exports = { openStylePage, computed, checkCases, rect, screenshot, WINDOW };
