@@ -1,28 +1,63 @@
 #!/bin/bash
 # Removes the Solvane wake helper. Run as root by the app, without arguments.
+# The files go even when the service manager is absent or refuses to stop
+# the job: a helper the app can never remove is worse than one whose stop
+# failed, and that failure is still reported.
 set -u
 
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh" || { echo "uninstall.sh: common.sh missing beside it" >&2; exit 1; }
 
-case $(uname -s) in
+problems=()
+
+# No running service manager (a container, a system booted without
+# systemd): then nothing of ours can be running under it either.
+no_service_manager() {
+    ! command -v systemctl >/dev/null 2>&1 || [ "$(systemctl is-system-running 2>/dev/null)" = offline ]
+}
+
+# try DESCRIPTION COMMAND...: runs the command, noting its failure.
+try() {
+    local what=$1 output
+    shift
+    output=$("$@" 2>&1) || problems+=("$what failed: $output")
+}
+
+SYSTEM=$(uname -s)
+case $SYSTEM in
 Linux)
-    if [ -e "$UNIT" ]; then
-        step "stopping the helper service" systemctl disable --now "$LABEL.service"
-        step "removing the service unit" rm -f "$UNIT"
-        step "reloading systemd" systemctl daemon-reload
+    manager=yes
+    if [ -e "$UNIT" ] || [ -L "$UNIT" ]; then
+        if ! output=$(systemctl disable --now "$LABEL.service" 2>&1); then
+            if no_service_manager; then
+                manager=no
+            else
+                problems+=("stopping the helper service failed: $output")
+            fi
+        fi
+        try "removing the service unit" rm -f -- "$UNIT"
+        [ "$manager" = no ] || try "reloading systemd" systemctl daemon-reload
     fi
     ;;
 Darwin)
     if [ -e "$JOB" ]; then
-        step "unloading the helper job" launchctl unload -w "$JOB"
+        try "unloading the helper job" launchctl unload -w "$JOB"
     fi
     ;;
 *)
-    fail "unsupported system $(uname -s)"
+    fail "unsupported system $SYSTEM"
     ;;
 esac
 
-step "removing the job description" rm -f "$JOB"
-step "removing the helper program" rm -f "$PROGRAM"
+try "removing the job description" rm -f -- "$JOB"
+try "removing the helper program" rm -f -- "$PROGRAM"
 
+if [ ${#problems[@]} -gt 0 ]; then
+    gone=yes
+    for file in "$UNIT" "$JOB" "$PROGRAM"; do
+        [ ! -e "$file" ] && [ ! -L "$file" ] || gone=no
+    done
+    [ "$gone" = no ] || problems+=("the helper's files were removed")
+    IFS=';'
+    fail "${problems[*]}"
+fi
 echo "Removed SolvaneWakeHelper ($LABEL)."

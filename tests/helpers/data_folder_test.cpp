@@ -1,0 +1,174 @@
+// The shared data folder as install.sh leaves it, whatever another account
+// put at its path before or puts there while the script runs.
+#include <csignal>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+
+#include "script_fixture.hpp"
+
+extern char** environ;
+
+namespace solvane::testing {
+namespace {
+
+constexpr uid_t kOther = 65534;  // nobody, standing for another local account
+
+class DataFolderTest : public ScriptsTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, as the script has";
+        // Let the other account reach the shared folder, as on a real system.
+        fs::permissions(tmp.path(), static_cast<fs::perms>(0755));
+        fs::create_directories(at("/Users/Shared"));
+        fs::permissions(at("/Users/Shared"), static_cast<fs::perms>(01777));
+    }
+    // A folder that must come through unchanged.
+    fs::path decoy(const char* name, mode_t mode, uid_t owner) {
+        const fs::path dir = tmp / "decoys" / name;
+        fs::create_directories(dir);
+        if (::chmod(dir.c_str(), mode) != 0 || ::chown(dir.c_str(), owner, owner) != 0)
+            throw std::runtime_error("cannot set up " + dir.string());
+        return dir;
+    }
+    std::vector<std::string> set_aside() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(at("/Users/Shared")))
+            if (e.path().filename() != "Solvane") names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+void give_to(const fs::path& p, uid_t owner) {
+    if (::lchown(p.c_str(), owner, owner) != 0) throw std::runtime_error("cannot chown " + p.string());
+}
+
+TEST_F(DataFolderTest, WhatStoodAtThePathBecomesOrMakesWayForRootsWorldWritableFolder) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data, const fs::path& decoy)> plant;
+        const char* out;        // printed before the success line
+        bool contents_kept;     // the earlier folder's file is still inside
+        std::size_t set_aside;  // entries kept beside it in /Users/Shared
+    };
+    const auto file_inside = [](const fs::path& d) { write_file(d / "schedule.json", "{\"enabled\": false}"); };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&) {}, "", false, 0},
+        {"root's folder, mode 755",
+         [&](auto& d, auto&) { fs::create_directory(d); file_inside(d); fs::permissions(d, static_cast<fs::perms>(0755)); },
+         "", true, 0},
+        {"root's folder with set-id and sticky bits",
+         [&](auto& d, auto&) { fs::create_directory(d); file_inside(d); ::chmod(d.c_str(), 07777); }, "", true, 0},
+        {"another account's folder",
+         [&](auto& d, auto&) { fs::create_directory(d); file_inside(d); give_to(d / "schedule.json", kOther); give_to(d, kOther); },
+         "Took over ", true, 0},
+        {"a link to another folder", [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); }, "", false, 0},
+        {"another account's link",
+         [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); give_to(d, kOther); }, "", false, 0},
+        {"a dangling link", [](auto& d, auto&) { fs::create_symlink("/nonexistent/Solvane", d); }, "", false, 0},
+        {"a plain file", [](auto& d, auto&) { write_file(d, "mine"); give_to(d, kOther); }, "Moved the regular file", false, 1},
+        {"a FIFO", [](auto& d, auto&) { ::mkfifo(d.c_str(), 0666); }, "Moved the fifo", false, 1},
+    };
+    const fs::path target = decoy("target", 0700, 0);
+    const Entry target_before = entry_of(target);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(at("/Users/Shared"));
+        fs::create_directories(at("/Users/Shared"));
+        fs::permissions(at("/Users/Shared"), static_cast<fs::perms>(01777));
+        c.plant(data, target);
+        auto done = install();
+        ASSERT_EQ(done.exit_code, 0) << done.err;
+        EXPECT_TRUE(done.out.starts_with(c.out)) << done.out;
+        EXPECT_TRUE(done.out.ends_with("Installed SolvaneWakeHelper as app.solvane.wakehelper.\n")) << done.out;
+        EXPECT_TRUE(is_root_data_folder(data));
+        EXPECT_EQ(fs::exists(data / "schedule.json"), c.contents_kept);
+        EXPECT_EQ(set_aside().size(), c.set_aside);
+        EXPECT_EQ(entry_of(target), target_before);
+    }
+}
+
+TEST_F(DataFolderTest, RefusesASharedFolderOthersCanRenameItsEntriesIn) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"writable by all, not sticky", 0777, 0, "is writable by other accounts and not sticky"},
+        {"another account's", 01777, kOther, "belongs to user id 65534"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(at("/Users/Shared").c_str(), c.mode);
+        give_to(at("/Users/Shared"), c.owner);
+        auto done = install();
+        EXPECT_NE(done.exit_code, 0);
+        EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        EXPECT_FALSE(fs::exists(data));
+        EXPECT_FALSE(fs::exists(at("/usr/local/bin/SolvaneWakeHelper")));
+    }
+}
+
+// Another account swapping links and folders at the data folder's path as
+// fast as it can, for as long as it is alive.
+class Intruder {
+public:
+    Intruder(const fs::path& data, const std::vector<fs::path>& targets) {
+        std::string program = "my $d = shift; while (1) { for my $t (@ARGV) {"
+                              " symlink($t, $d); unlink($d); mkdir($d); rmdir($d); symlink($t, $d); } }";
+        std::vector<std::string> args{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      "perl",    "-e",            program,         data.string()};
+        for (const auto& t : targets) args.push_back(t.string());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "setpriv", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~Intruder() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Intruder(const Intruder&) = delete;
+    Intruder& operator=(const Intruder&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The race must be absent by the way the folder is made, not thanks to
+// fs.protected_symlinks (which would stop root following the other
+// account's links in a sticky folder): run it with that setting either way.
+TEST_F(DataFolderTest, AnotherAccountRacingTheInstallChangesNoOtherFolder) {
+    std::vector<fs::path> targets{decoy("root-private", 0700, 0), decoy("root-public", 0755, 0),
+                                  decoy("other-account", 0755, kOther), at("/Users"), tmp.path()};
+    std::vector<std::pair<fs::path, Entry>> watched;
+    for (const auto& t : targets) watched.emplace_back(t, entry_of(t));
+    watched.emplace_back(at("/Users/Shared"), entry_of(at("/Users/Shared")));
+
+    Intruder intruder(data, targets);
+    ASSERT_TRUE(intruder.started());
+    int installed = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::error_code ignored;  // the other account may be changing it right now
+        fs::remove_all(data, ignored);  // a link is removed itself, never followed
+        auto done = install();
+        if (done.exit_code == 0) {
+            ++installed;
+            // Root's folder in a sticky folder: the other account cannot swap it any more.
+            EXPECT_TRUE(is_root_data_folder(data));
+        } else {
+            EXPECT_NE(done.err.find("kept changing"), std::string::npos) << done.err;
+        }
+        for (const auto& [path, before] : watched) ASSERT_EQ(entry_of(path), before) << path;
+    }
+    RecordProperty("installed", installed);
+}
+
+}  // namespace
+}  // namespace solvane::testing

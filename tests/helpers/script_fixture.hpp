@@ -1,0 +1,73 @@
+// install.sh and uninstall.sh copied beside a fake helper program and run
+// under a temporary root, with fake system tools first on PATH.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/process.hpp"
+#include "test_support.hpp"
+
+namespace solvane::testing {
+
+using Args = std::vector<std::string>;
+
+class ScriptsTest : public ::testing::Test {
+protected:
+    ScriptsTest() {
+        fs::create_directories(fakes);
+        fs::create_directories(recorded);
+        for (const char* file : {"common.sh", "data_folder.sh", "install.sh", "uninstall.sh",
+                                 "app.solvane.wakehelper.plist", "app.solvane.wakehelper.service"})
+            fs::copy_file(fs::path(SOLVANE_HELPERS_SOURCE_DIR) / file, helpers / file);
+        write_file(helpers / "SolvaneWakeHelper", "#!/bin/sh\n");
+        write_recording_tool(fakes, "systemctl", recorded);
+    }
+
+    commands::Finished script(const char* name, const Args& args) {
+        Args argv{(helpers / name).string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto done = commands::run_captured(
+            "bash", argv, {{"PATH", fakes.string() + ":/usr/bin:/bin"}, {"SOLVANE_INSTALL_ROOT", root.string()}});
+        if (!done) throw std::runtime_error(done.error());
+        return *done;
+    }
+    commands::Finished install() { return script("install.sh", {helpers.string()}); }
+    // A fake systemctl that records every call and then runs `then`.
+    void systemctl(std::string_view then) { write_recording_tool(fakes, "systemctl", recorded, then); }
+    fs::path at(std::string_view absolute) const { return root / fs::path(absolute).relative_path(); }
+
+    TempDir tmp{"solvane-scripts"};
+    fs::path helpers = [this] { fs::create_directories(tmp / "app dir/helpers"); return tmp / "app dir/helpers"; }();
+    fs::path root = tmp / "root";
+    fs::path fakes = tmp / "fakes";
+    fs::path recorded = tmp / "records";
+    fs::path data = at("/Users/Shared/Solvane");
+};
+
+// What a folder's owner and mode are, the entry itself (a link not followed).
+struct Entry {
+    mode_t mode = 0;  // type and permission bits
+    uid_t uid = 0;
+    gid_t gid = 0;
+    ino_t ino = 0;
+    bool operator==(const Entry&) const = default;
+};
+
+inline Entry entry_of(const fs::path& p) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return {};
+    return {st.st_mode, st.st_uid, st.st_gid, st.st_ino};
+}
+
+inline bool is_root_data_folder(const fs::path& p) {
+    const Entry e = entry_of(p);
+    return S_ISDIR(e.mode) && (e.mode & 07777) == 0777 && e.uid == ::geteuid();
+}
+
+}  // namespace solvane::testing
