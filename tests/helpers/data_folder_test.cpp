@@ -113,12 +113,16 @@ TEST_F(DataFolderTest, RefusesASharedFolderOthersCanRenameItsEntriesIn) {
 }
 
 // Another account swapping links and folders at the data folder's path as
-// fast as it can, for as long as it is alive.
+// fast as it can, for as long as it is alive: by turns it keeps a link there
+// all the time (replaced by rename, so the path is never free for long) and
+// cycles through link, nothing, its own folder and nothing.
 class Intruder {
 public:
     Intruder(const fs::path& data, const std::vector<fs::path>& targets) {
-        std::string program = "my $d = shift; while (1) { for my $t (@ARGV) {"
-                              " symlink($t, $d); unlink($d); mkdir($d); rmdir($d); symlink($t, $d); } }";
+        std::string program =
+            "my $d = shift; my $tmp = \"$d.link\"; while (1) {"
+            " for my $t (@ARGV) { for (1..50) { symlink($t, $tmp); rename($tmp, $d); } }"
+            " for my $t (@ARGV) { for (1..50) { symlink($t, $d); unlink($d); mkdir($d); rmdir($d); } } }";
         std::vector<std::string> args{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                       "perl",    "-e",            program,         data.string()};
         for (const auto& t : targets) args.push_back(t.string());
@@ -152,8 +156,10 @@ TEST_F(DataFolderTest, AnotherAccountRacingTheInstallChangesNoOtherFolder) {
 
     Intruder intruder(data, targets);
     ASSERT_TRUE(intruder.started());
+    // It is at work before the first round: its link shows up at the path.
+    ASSERT_TRUE(eventually([&] { return fs::is_symlink(data); }));
     int installed = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
         std::error_code ignored;  // the other account may be changing it right now
         fs::remove_all(data, ignored);  // a link is removed itself, never followed

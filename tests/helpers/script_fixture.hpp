@@ -2,6 +2,7 @@
 // under a temporary root, with fake system tools first on PATH.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ struct Entry {
     gid_t gid = 0;
     ino_t ino = 0;
     bool operator==(const Entry&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Entry& e) {
+        return out << "mode " << std::oct << e.mode << std::dec << ", owner " << e.uid << ":" << e.gid << ", inode "
+                   << e.ino;
+    }
 };
 
 inline Entry entry_of(const fs::path& p) {
