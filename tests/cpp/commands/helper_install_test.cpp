@@ -132,7 +132,8 @@ TEST_F(StandInInstallTest, ScriptsReceiveThePathsUnchanged) {
 TEST_F(StandInInstallTest, ShippedScriptsInstallAndRemoveTheHelper) {
     if (::geteuid() != 0) GTEST_SKIP() << "the stand-in would ask pkexec for a password";
     for (const char* file :
-         {"common.sh", "install.sh", "uninstall.sh", "app.solvane.wakehelper.plist", "app.solvane.wakehelper.service"})
+         {"common.sh", "data_folder.sh", "install.sh", "uninstall.sh", "app.solvane.wakehelper.plist",
+          "app.solvane.wakehelper.service"})
         fs::copy_file(fs::path(SOLVANE_HELPERS_SOURCE_DIR) / file, resources / "helpers" / file,
                       fs::copy_options::overwrite_existing);
     write_file(resources / "helpers" / "SolvaneWakeHelper", "#!/bin/sh\n");
@@ -145,7 +146,7 @@ TEST_F(StandInInstallTest, ShippedScriptsInstallAndRemoveTheHelper) {
     EXPECT_TRUE(fs::exists(in_root("/etc/systemd/system/app.solvane.wakehelper.service")));
     EXPECT_EQ(fs::status(in_root("/Users/Shared/Solvane")).permissions(), fs::perms::all);
     auto calls = records(recorded, "systemctl");
-    EXPECT_NE(std::ranges::find(calls, std::vector<std::string>{"enable", "--now", "app.solvane.wakehelper.service"}),
+    EXPECT_NE(std::ranges::find(calls, std::vector<std::string>{"restart", "app.solvane.wakehelper.service"}),
               calls.end());
 
     auto uninstall = run("uninstall_wake_helper");
