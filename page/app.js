@@ -498,8 +498,17 @@ function openNewAlarmModal() {
   // Monday to Friday.
   dayCheckboxes().forEach((box, index) => { box.checked = index >= 1 && index <= 5; });
 
+  showEditor();
+}
+
+// The dialog keeps its scroll position while hidden: open it at its title
+// and time field, not where the last edit left it.
+function showEditor() {
   const modal = byId('alarm-modal');
-  if (modal) modal.classList.remove('hidden');
+  if (!modal) return;
+  modal.classList.remove('hidden');
+  const content = modal.querySelector('.modal-content');
+  if (content) content.scrollTop = 0;
 }
 
 function editAlarm(id) {
@@ -524,8 +533,7 @@ function editAlarm(id) {
   const days = alarmDays(alarm);
   dayCheckboxes().forEach((box) => { box.checked = days.includes(box.value); });
 
-  const modal = byId('alarm-modal');
-  if (modal) modal.classList.remove('hidden');
+  showEditor();
 }
 
 function updateRepeatTypeUI(type) {
