@@ -42,7 +42,7 @@ test.before(async () => {
   home.env.DBUS_SESSION_BUS_ADDRESS = address;
 
   layout = await openLayout();
-  Object.assign(place, await layout.boxes(null, ['#settings-btn', '#time-format-btn', '#clock-body', '.title-bar']));
+  Object.assign(place, await layout.boxes(null, ['#settings-btn', '#time-format-btn', '#quit-btn', '.title-bar']));
   Object.assign(place, await layout.boxes(panelOpen, ['#add-alarm-btn', '.settings-panel']));
   Object.assign(place, await layout.boxes(panelAtBottom, ['#prevent-sleep-toggle + .slider']));
   Object.assign(place, await layout.boxes(editorOpen, ['#alarm-time', '#alarm-label', '#alarm-sound', '.repeat-type-btn[data-type="once"]',
@@ -100,9 +100,25 @@ function processesRunning(words) {
   return found;
 }
 
-test('1. start-up: the window is centred and the clock is drawn', async () => {
+async function startApp() {
   run = app.launch(app.binary('solvane'), { display: d(), home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1' } });
   windowId = await app.waitFor(() => x11.findWindows(d(), run.child.pid, '^Solvane$')[0], 'the Solvane window');
+}
+// The number of pixels that differ between two images of one size.
+function pixelsDiffering(a, b) {
+  const { spawnSync } = require('node:child_process');
+  const done = spawnSync('compare', ['-metric', 'AE', '-fuzz', '10%', a, b, 'null:'], { encoding: 'utf8' });
+  return Number(done.stderr.trim().split(/\s/)[0]);
+}
+function crop(name, box) {
+  const g = x11.geometry(d(), windowId);
+  const file = path.join(shots, `person-${name}.png`);
+  x11.screenshot(d(), { x: g.x + Math.round(box.x), y: g.y + Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) }, file);
+  return file;
+}
+
+test('1. start-up: the window is centred and the clock is drawn', async () => {
+  await startApp();
   const g = x11.geometry(d(), windowId);
   assert.deepEqual([g.x, g.y], [(x11.SCREEN.width - WINDOW.width) / 2, (x11.SCREEN.height - WINDOW.height) / 2]);
   const region = { x: g.x, y: g.y, width: WINDOW.width, height: 300 };
@@ -131,4 +147,38 @@ test('6. keep awake: the panel\'s switch starts caffeinate, which holds the X sc
   await click(place['#prevent-sleep-toggle + .slider']);
   process.kill(held.pid, 'SIGTERM');
   await app.waitFor(() => xsetTimeout() !== 0, 'the screen saver to be restored when the holder ends');
+});
+
+test('5. the 12/24-hour choice survives a restart with the same home', async () => {
+  await click(place['#settings-btn']);  // closes the panel the last test left open
+  await app.sleep(500);
+  const button = place['#time-format-btn'];
+  const h24 = crop('format-24h', button);
+  await click(button);
+  // Off the button, so its hover look does not count.
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
+  await app.sleep(800);
+  const h12 = crop('format-12h', button);
+  assert.ok(pixelsDiffering(h24, h12) > 20, 'the button changed from 24H to 12H');
+
+  // Quit by the menu key, as a person would, and start again with the same home.
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']), 'key', 'ctrl+q');
+  assert.deepEqual(await run.exited, { code: 0, signal: null });
+  await startApp();
+  const g = x11.geometry(d(), windowId);
+  await app.waitFor(() => x11.distinctColours(d(), { x: g.x, y: g.y, width: WINDOW.width, height: 300 }, home.dir) > 50,
+    'the clock to be drawn again', 15000);
+  await app.sleep(1500);
+  const again = crop('format-after-restart', button);
+  assert.ok(pixelsDiffering(again, h12) < pixelsDiffering(again, h24), 'the restarted app shows 12H');
+  assert.ok(pixelsDiffering(again, h12) <= 20, 'the restarted app shows the same 12H button');
+});
+
+test('8. Quit exits with status 0 and leaves no WebKit process', async () => {
+  const helpers = app.descendants(run.child.pid);
+  assert.ok(helpers.some((p) => p.comm.startsWith('WebKitWebProces')), 'a web process ran');
+  await click(place['#quit-btn']);
+  assert.deepEqual(await run.exited, { code: 0, signal: null });
+  await app.waitFor(() => app.allEnded(helpers), 'the WebKit processes to end');
+  run = null;
 });
