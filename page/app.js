@@ -498,8 +498,17 @@ function openNewAlarmModal() {
   // Monday to Friday.
   dayCheckboxes().forEach((box, index) => { box.checked = index >= 1 && index <= 5; });
 
+  showEditor();
+}
+
+// The dialog keeps its scroll position while hidden: open it at its title
+// and time field, not where the last edit left it.
+function showEditor() {
   const modal = byId('alarm-modal');
-  if (modal) modal.classList.remove('hidden');
+  if (!modal) return;
+  modal.classList.remove('hidden');
+  const content = modal.querySelector('.modal-content');
+  if (content) content.scrollTop = 0;
 }
 
 function editAlarm(id) {
@@ -524,8 +533,7 @@ function editAlarm(id) {
   const days = alarmDays(alarm);
   dayCheckboxes().forEach((box) => { box.checked = days.includes(box.value); });
 
-  const modal = byId('alarm-modal');
-  if (modal) modal.classList.remove('hidden');
+  showEditor();
 }
 
 function updateRepeatTypeUI(type) {
@@ -567,7 +575,7 @@ function saveAlarm(event) {
 
   if (days.length === 0) {
     console.log('No days selected');
-    alert('Please select at least one day.');
+    showMessage('Please select at least one day.');
     return;
   }
 
@@ -905,7 +913,7 @@ async function toggleWakeHelper() {
 
   if (!shellInvoke) {
     console.error('Native interface not available: cannot change the wake helper');
-    alert('The native interface is not available. Please run Solvane as the application to install the wake helper.');
+    showMessage('The native interface is not available. Please run Solvane as the application to install the wake helper.');
     return;
   }
 
@@ -932,7 +940,7 @@ async function toggleWakeHelper() {
     }
   } catch (error) {
     console.error('Wake helper toggle error:', error);
-    alert('Error: ' + errorText(error));
+    showMessage('Error: ' + errorText(error));
     let installed = false;
     try {
       installed = (await callHost('is_wake_helper_installed')) === true;
@@ -986,6 +994,36 @@ async function syncWakeSchedule() {
 }
 
 // ---------------------------------------------------------------------------
+// Messages to the user
+// ---------------------------------------------------------------------------
+
+// Shown in the page, not with alert(): alert() holds the page's only script
+// thread for as long as it is open, and with it the clock's tick, the alarm
+// check and the tone. A newer message replaces an open one.
+function showMessage(text) {
+  const dialog = byId('message-dialog');
+  const textElement = byId('message-text');
+  if (!dialog || !textElement) {
+    console.error('Message not shown:', text);
+    return;
+  }
+  textElement.textContent = text;
+  dialog.classList.remove('hidden');
+  const ok = byId('message-ok');
+  if (ok && typeof ok.focus === 'function') ok.focus();
+}
+
+function closeMessage() {
+  const dialog = byId('message-dialog');
+  if (dialog) dialog.classList.add('hidden');
+}
+
+function isMessageOpen() {
+  const dialog = byId('message-dialog');
+  return !!dialog && !dialog.classList.contains('hidden');
+}
+
+// ---------------------------------------------------------------------------
 // Bindings and start-up
 // ---------------------------------------------------------------------------
 
@@ -1025,6 +1063,12 @@ function setupEventListeners() {
     console.log('Delete button clicked');
     deleteCurrentAlarm();
   });
+
+  // Clicks on an open message belong to it: they must not reach the
+  // document's rule that closes the settings panel behind it.
+  const messageDialog = byId('message-dialog');
+  if (messageDialog) messageDialog.addEventListener('click', (event) => event.stopPropagation());
+  onClick('message-ok', () => closeMessage());
 
   onClick('dismiss-btn', () => dismissAlarm());
   onClick('snooze-btn', () => snoozeAlarm());
@@ -1078,6 +1122,10 @@ function setupEventListeners() {
     const overlay = byId('alarm-notification');
     if (overlay && !overlay.classList.contains('hidden')) {
       dismissAlarm();
+      return;
+    }
+    if (isMessageOpen()) {
+      closeMessage();
       return;
     }
     const editor = byId('alarm-modal');

@@ -107,6 +107,11 @@ test('the editor fits the window and Save fills the row when Delete is hidden', 
   await ctx.page.evaluate(() => document.getElementById('alarm-modal').classList.remove('hidden'));
   const dialog = await rect(ctx.page, '.modal-content');
   assert.ok(dialog.y >= 0 && dialog.bottom <= 650, `dialog ${dialog.y}..${dialog.bottom} inside the window`);
+  const overflow = await ctx.page.evaluate(() => {
+    const content = document.querySelector('.modal-content');
+    return content.scrollHeight - content.clientHeight;
+  });
+  assert.equal(overflow, 0, 'the whole form, Save included, shows without scrolling');
   const row = await ctx.page.evaluate(() => document.querySelector('.form-actions').clientWidth);
   assert.equal((await rect(ctx.page, '#save-alarm')).width, row);
   await ctx.page.evaluate(() => document.getElementById('delete-alarm').classList.remove('hidden'));

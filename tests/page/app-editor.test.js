@@ -194,14 +194,15 @@ test('saving reads the form into the record', async (t) => {
     }
   });
 
-  await t.test('no day ticked: one alert, nothing stored, the editor stays open', async () => {
+  await t.test('no day ticked: one message, nothing stored, the editor stays open', async () => {
     const page = await openApp({ alarms: [] });
     try {
       page.click('add-alarm-btn');
       page.byId('alarm-label').value = 'Kept';
       setDays(page, []);
       page.click('save-alarm');
-      assert.deepEqual(page.alerts, ['Please select at least one day.']);
+      assert.equal(page.message(), 'Please select at least one day.');
+      assert.deepEqual(page.alerts, [], 'shown in the page, not with the blocking alert()');
       assert.deepEqual(page.storedAlarms(), []);
       assert.ok(!page.hasClass('alarm-modal', 'hidden'));
       assert.equal(page.byId('alarm-label').value, 'Kept');

@@ -77,8 +77,8 @@ test('without the bridge the page runs as a plain clock and asks the host nothin
 
     page.click('install-helper-btn');
     await page.flush();
-    assert.equal(page.alerts.length, 1);
-    assert.match(page.alerts[0], /not available/);
+    assert.match(page.message(), /not available.*inside|run Solvane as the application/);
+    assert.deepEqual(page.alerts, []);
     assert.deepEqual(helperState(page), CHECKING);
     assert.deepEqual(page.logs.filter((e) => e.level === 'jsdomError'), []);
   } finally {
@@ -185,6 +185,7 @@ test('installing and removing the helper', async (t) => {
       assert.deepEqual(helperState(page), INSTALLED);
       assert.deepEqual(shell.names(), ['install_wake_helper', 'is_wake_helper_installed', 'update_wake_schedule']);
       assert.deepEqual(page.alerts, []);
+      assert.equal(page.message(), null);
       assert.equal(page.byId('wake-helper-info').style.display, 'none', 'the next-wake line waits for a restart');
     } finally {
       page.close();
@@ -238,7 +239,8 @@ test('installing and removing the helper', async (t) => {
         shell.clear();
         page.click('install-helper-btn');
         await page.flush();
-        assert.deepEqual(page.alerts, [`Error: ${c.error}`]);
+        assert.equal(page.message(), `Error: ${c.error}`);
+        assert.deepEqual(page.alerts, []);
         assert.deepEqual(shell.names(), [c.command, 'is_wake_helper_installed']);
         assert.deepEqual(helperState(page), c.state);
         assert.equal(page.messages('Wake helper toggle error:', 'error').length, 1);

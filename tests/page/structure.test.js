@@ -58,9 +58,9 @@ test('four classic scripts close the body in load order', () => {
     ['app-container', 'SCRIPT', 'SCRIPT', 'SCRIPT', 'SCRIPT']);
 });
 
-test('the container holds the four regions in order, only the face showing', () => {
+test('the container holds the four regions and the message layer in order, only the face showing', () => {
   const regions = [...document.querySelector('.app-container').children].map((e) => e.className);
-  assert.deepEqual(regions, ['alarm-clock', 'settings-panel', 'modal hidden', 'alarm-notification hidden']);
+  assert.deepEqual(regions, ['alarm-clock', 'settings-panel', 'modal hidden', 'message-dialog hidden', 'alarm-notification hidden']);
   assert.equal(document.querySelector('.alarm-notification .clock-body').id, '', 'only the face is draggable');
   assert.equal(document.getElementById('wake-helper-info').style.display, 'none');
 });

@@ -39,10 +39,29 @@ TEST_F(StandInTest, CaffeinateHoldsTheMachineAwakeThroughAnInhibitor) {
     write_recording_tool(fakes, "systemd-inhibit", recorded);
     auto done = stand_in("caffeinate", {"-d", "-t", "43200"});
     EXPECT_EQ(done.exit_code, 0) << done.err;
+    // First a question to logind, then the inhibitor that holds.
     auto calls = records(recorded, "systemd-inhibit");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (Args{"--what=idle:sleep", "--who=Solvane", "--why=Alarm clock keeps the machine awake",
+    std::ranges::sort(calls);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (Args{"--list", "--no-pager"}));
+    EXPECT_EQ(calls[1], (Args{"--what=idle:sleep", "--who=Solvane", "--why=Alarm clock keeps the machine awake",
                               "--mode=block", "sleep", "43200"}));
+}
+
+TEST_F(StandInTest, CaffeinateHoldsTheXScreenSaverOffWhenLogindDoesNotAnswer) {
+    write_recording_tool(fakes, "systemd-inhibit", recorded, "echo 'Failed to connect to bus' >&2; exit 1\n");
+    // An X server with a 600 s screen saver and DPMS on; the calls are recorded in order.
+    write_script(fakes / "xset",
+                 "echo \"$*\" >> '" + (recorded / "xset.log").string() + "'\n"
+                 "[ \"$1\" = q ] && printf 'Screen Saver:\\n  timeout:  600    cycle:  600\\nDPMS (Energy Star):\\n"
+                 "  DPMS is Enabled\\n'\nexit 0\n");
+    auto done = stand_in("caffeinate", {"-d", "-t", "0"},
+                         {{"DISPLAY", ":7"}, {"XDG_RUNTIME_DIR", (tmp / "runtime").string()}});
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_NE(done.err.find("holding the X screen saver and DPMS off"), std::string::npos) << done.err;
+    EXPECT_EQ(read_file(recorded / "xset.log"),
+              "q\nq\ns off\ns noblank\n-dpms\ns 600 600\ns blank\n+dpms\n");
+    EXPECT_EQ(records(recorded, "systemd-inhibit"), (std::vector<Args>{{"--list", "--no-pager"}}));
 }
 
 TEST_F(StandInTest, CaffeinateWakesTheDisplay) {
@@ -61,7 +80,8 @@ TEST_F(StandInTest, CaffeinateFailsClearlyWithoutItsFacility) {
         const char* message;
     };
     const Case cases[] = {
-        {{"-d", "-t", "60"}, {}, "systemd-inhibit is not available"},
+        {{"-d", "-t", "60"}, {}, "nothing can keep the machine awake"},
+        {{"-d", "-t", "60"}, {{"DISPLAY", ":7"}}, "nothing can keep the machine awake"},
         {{"-u", "-t", "5"}, {{"DISPLAY", ":7"}}, "xset is not available"},
         {{"-u", "-t", "5"}, {}, "no X display"},
     };

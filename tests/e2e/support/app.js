@@ -34,7 +34,8 @@ function makeHome(prefix = 'solvane-e2e-') {
 function launch(file, { display, home, extraEnv = {} }) {
   const env = { ...process.env, ...home.env, ...extraEnv };
   delete env.WAYLAND_DISPLAY;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
+  // No session bus of the machine's; a test may hand the program a private one.
+  if (!extraEnv.DBUS_SESSION_BUS_ADDRESS) delete env.DBUS_SESSION_BUS_ADDRESS;
   if (display === null) delete env.DISPLAY;
   else env.DISPLAY = display;
   const child = spawn(file, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });

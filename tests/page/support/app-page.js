@@ -91,6 +91,8 @@ async function openApp(options = {}) {
   // Stored alarms, as plain objects of this realm.
   page.storedAlarms = () => JSON.parse(page.window.localStorage.getItem(ALARMS_ITEM) || '[]');
   page.ringing = () => !page.hasClass('alarm-notification', 'hidden');
+  // The text of the open in-page message, or null when none is open.
+  page.message = () => (page.hasClass('message-dialog', 'hidden') ? null : page.text('message-text'));
   page.playing = () => page.evaluate('AudioPlayer.isPlaying()');
   page.flush = flush;
   return page;

@@ -1,0 +1,52 @@
+'use strict';
+// Where a person would click: the page's own layout, read from the same page
+// files in headless Chromium at the app window's size, in the state the real
+// window is in (panel open, editor open, ...). Boxes are in page pixels,
+// which are the window's pixels (the page fills the window from its corner).
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { servePage } = require('../../browser/support/serve-page.js');
+const { CHROMIUM, FONT_HOSTS } = require('../../browser/support/chromium.js');
+
+const WINDOW = { width: 700, height: 650 };
+
+// Opens the page once; `boxes(setup, selectors)` runs `setup` (a function
+// run in the page, e.g. opening the editor) on a fresh load and answers
+// { selector: { x, y, width, height, cx, cy } }.
+async function openLayout() {
+  const server = await servePage();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-layout-'));
+  const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: WINDOW });
+  await context.route(FONT_HOSTS, (route) => route.abort());
+  const page = await context.newPage();
+
+  async function boxes(setup, selectors, arg) {
+    await page.goto(server.url);
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    if (setup) await page.evaluate(setup, arg);
+    const found = await page.evaluate((list) => Object.fromEntries(list.map((sel) => {
+      const element = document.querySelector(sel);
+      if (!element) return [sel, null];
+      const r = element.getBoundingClientRect();
+      return [sel, { x: r.left, y: r.top, width: r.width, height: r.height }];
+    })), selectors);
+    for (const [sel, box] of Object.entries(found)) {
+      if (!box) throw new Error(`no element ${sel} in the page`);
+      box.cx = Math.round(box.x + box.width / 2);
+      box.cy = Math.round(box.y + box.height / 2);
+    }
+    return found;
+  }
+
+  async function close() {
+    await context.close();
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  return { boxes, close };
+}
+
+module.exports = { openLayout, WINDOW };
