@@ -67,6 +67,33 @@ void on_activate(GSimpleAction*, GVariant*, gpointer data) {
     }
 }
 
+// A failed check item is told to the user without blocking the window: the
+// clock keeps ticking while the message is open.
+void show_failure(Session& session, const CheckItem& item, const std::string& reason) {
+    WindowEntry* entry = active_entry(session);
+    GtkWidget* dialog = gtk_message_dialog_new(entry != nullptr ? entry->window : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "“%s” could not be changed",
+                                               item.text.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), session.config.product_name.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+void show_state(CheckBinding& binding) {
+    g_simple_action_set_enabled(binding.action, !binding.item.enabled || binding.item.enabled());
+    g_simple_action_set_state(binding.action, g_variant_new_boolean(binding.item.checked && binding.item.checked()));
+}
+
+void on_toggle(GSimpleAction*, GVariant*, gpointer data) {
+    auto& binding = *static_cast<CheckBinding*>(data);
+    const bool wanted = !(binding.item.checked && binding.item.checked());
+    if (binding.item.set) {
+        if (auto done = binding.item.set(wanted); !done) show_failure(*binding.session, binding.item, done.error());
+    }
+    show_state(binding);
+}
+
 struct ModelBuilder {
     Session& session;
     std::map<std::string, std::string> accelerators;  // action -> first key given
@@ -86,6 +113,19 @@ struct ModelBuilder {
         if (!item.accelerator.empty()) accelerators.try_emplace(name, item.accelerator);
     }
 
+    void add_check(const CheckItem& item) {
+        GActionMap* map = G_ACTION_MAP(session.app.get());
+        if (g_action_map_lookup_action(map, item.id.c_str()) != nullptr) return;
+        auto binding = std::make_unique<CheckBinding>(CheckBinding{&session, item, nullptr});
+        // A boolean state and no parameter: GTK shows the item with a check mark.
+        binding->action = g_simple_action_new_stateful(item.id.c_str(), nullptr, g_variant_new_boolean(FALSE));
+        g_signal_connect(binding->action, "activate", G_CALLBACK(on_toggle), binding.get());
+        g_action_map_add_action(map, G_ACTION(binding->action));
+        g_object_unref(binding->action);
+        show_state(*binding);
+        session.check_items.push_back(std::move(binding));
+    }
+
     GMenu* build(const std::vector<MenuItem>& items) {
         GMenu* menu = g_menu_new();
         GMenu* section = g_menu_new();
@@ -103,6 +143,12 @@ struct ModelBuilder {
                 GMenuItem* entry = g_menu_item_new(action->text.c_str(), detailed.c_str());
                 if (!action->accelerator.empty())
                     g_menu_item_set_attribute(entry, "accel", "s", action->accelerator.c_str());
+                g_menu_append_item(section, entry);
+                g_object_unref(entry);
+            } else if (const auto* check = std::get_if<CheckItem>(&item)) {
+                add_check(*check);
+                const std::string detailed = "app." + check->id;
+                GMenuItem* entry = g_menu_item_new(check->text.c_str(), detailed.c_str());
                 g_menu_append_item(section, entry);
                 g_object_unref(entry);
             } else {
@@ -130,6 +176,10 @@ void install_app_menu(Session& session) {
         gtk_application_set_accels_for_action(session.app.get(), detailed.c_str(), accels);
     }
     gtk_application_set_menubar(session.app.get(), session.menu_model.get());
+}
+
+void refresh_menu_states(Session& session) {
+    for (auto& binding : session.check_items) show_state(*binding);
 }
 
 GtkWidget* make_popup_menu(Session& session, GtkWindow* window) {

@@ -11,6 +11,10 @@ namespace shell::gtk {
 // menu and menu bar (shown where the desktop exports them).
 void install_app_menu(Session& session);
 
+// Reads every check item's state again (what it reflects may have changed
+// outside the program) before a menu shows it.
+void refresh_menu_states(Session& session);
+
 // The popup for a window, built from the same model and actions.
 GtkWidget* make_popup_menu(Session& session, GtkWindow* window);
 

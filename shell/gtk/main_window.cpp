@@ -55,7 +55,9 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 
 gboolean show_app_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
-    if (entry.popup_menu != nullptr) gtk_menu_popup_at_pointer(GTK_MENU(entry.popup_menu), event);
+    if (entry.popup_menu == nullptr) return TRUE;
+    refresh_menu_states(*entry.session);
+    gtk_menu_popup_at_pointer(GTK_MENU(entry.popup_menu), event);
     return TRUE;  // never WebKit's own menu (it offers reload and inspection)
 }
 

@@ -46,6 +46,13 @@ struct ActionBinding {
     std::optional<AboutMetadata> about;
 };
 
+// One check item of the program's own with its stateful action.
+struct CheckBinding {
+    Session* session = nullptr;
+    CheckItem item;
+    GSimpleAction* action = nullptr;  // owned by the application's action map
+};
+
 struct Session {
     AppConfig config;
     EmbeddedAssets assets;
@@ -59,6 +66,7 @@ struct Session {
     GObjectPtr<GMenuModel> menu_model;
     GObjectPtr<GdkPixbuf> icon;
     std::vector<std::unique_ptr<ActionBinding>> actions;
+    std::vector<std::unique_ptr<CheckBinding>> check_items;
     std::map<std::string, std::unique_ptr<WindowEntry>> windows;
 
     // Set when the set-up stage inside the event loop fails.

@@ -2,6 +2,8 @@
 // real menus; the program builds and edits it like any other value.
 #pragma once
 
+#include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -44,8 +46,19 @@ struct ActionItem {
     std::optional<AboutMetadata> about;  // only for About
 };
 
+// An on/off item of the program's own. Its state lives outside the program
+// (a file, a setting), so the backend asks `checked` again each time the menu
+// is about to show, and calls `set` with the wanted state when it is chosen.
+struct CheckItem {
+    std::string id;  // unique among the check items; lower case and hyphens
+    std::string text;
+    std::function<bool()> checked;
+    std::function<std::expected<void, std::string>(bool)> set;
+    std::function<bool()> enabled;  // empty: always enabled
+};
+
 struct Submenu;
-using MenuItem = std::variant<Separator, ActionItem, Submenu>;
+using MenuItem = std::variant<Separator, ActionItem, CheckItem, Submenu>;
 
 struct Submenu {
     std::string title;

@@ -27,4 +27,10 @@ TEST(AppConfig, NamesTheProductAndItsOneWindow) {
     EXPECT_EQ(w.background.a, 0);
 }
 
+TEST(AppConfig, IdentifierIsTheDesktopEntrysName) {
+    // The installed desktop entry, metainfo and icon are named after it; the
+    // desktop matches the running program to its entry by this name.
+    EXPECT_EQ(solvane::app_config().identifier, SOLVANE_APP_ID);
+}
+
 }  // namespace

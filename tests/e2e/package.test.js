@@ -1,0 +1,234 @@
+'use strict';
+// The Debian package on a real system: built from this build with CPack,
+// installed with apt, started from the PATH as a person starts it, Start at
+// Login switched through its menu, then removed without a trace. It installs
+// into the machine's own /usr, so it runs only as root, one run on the
+// machine at a time, and removes the package again even when a step fails.
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { test, describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const x11 = require('./support/x11');
+const app = require('./support/app');
+
+const PACKAGE = 'solvane';
+const APP_ID = 'app.solvane.clock';
+const LOCK = '/run/lock/solvane-package-test.lock';
+// Present while this test has the package installed: a package found
+// installed together with it is a leftover of an interrupted run.
+const MARK = '/run/lock/solvane-package-test.installed';
+const APT = ['-y', '-q', '--no-install-recommends', '-o', 'DPkg::Lock::Timeout=300'];
+
+function has(tool) {
+  return spawnSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }).status === 0;
+}
+
+function skipReason() {
+  if (process.getuid() !== 0) return 'not root: this test installs and removes the package system-wide';
+  const missing = ['dpkg', 'apt-get', 'cpack', 'dpkg-shlibdeps', 'desktop-file-validate', 'appstreamcli', 'flock']
+    .filter((tool) => !has(tool));
+  if (missing.length) return `missing tools: ${missing.join(', ')}`;
+  if (!fs.existsSync(path.join(app.BUILD, 'CPackConfig.cmake'))) return `no CPack configuration in ${app.BUILD}`;
+  return null;
+}
+
+function run(tool, args, options = {}) {
+  const result = spawnSync(tool, args, { encoding: 'utf8', ...options });
+  if (result.error) throw result.error;
+  return result;
+}
+
+function mustRun(tool, args, options) {
+  const result = run(tool, args, options);
+  assert.equal(result.status, 0, `${tool} ${args.join(' ')} failed:\n${result.stdout}\n${result.stderr}`);
+  return result.stdout;
+}
+
+function packageStatus() {
+  const result = run('dpkg-query', ['-W', '-f=${db:Status-Status}', PACKAGE]);
+  return result.status === 0 ? result.stdout.trim() : 'not-installed';
+}
+
+// Holds the machine-wide lock for as long as the returned child lives; the
+// lock goes with the child, so a killed test run cannot leave it held.
+function takeLock() {
+  return new Promise((resolve, reject) => {
+    const holder = spawn('flock', ['-w', '600', LOCK, '-c', 'echo held; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    holder.stdout.once('data', () => resolve({ release: () => holder.stdin.end() }));
+    holder.once('exit', (code) => reject(new Error(`could not take ${LOCK} (flock ended with ${code})`)));
+  });
+}
+
+function purge() {
+  if (packageStatus() !== 'not-installed') mustRun('apt-get', ['purge', ...APT, PACKAGE]);
+  fs.rmSync(MARK, { force: true });
+}
+
+const reason = skipReason();
+
+// A skipped suite would count as nothing; one skipped test says why.
+if (reason) test('the Debian package: built, installed, started from the PATH and removed', { skip: reason }, () => {});
+else describe('the Debian package', () => {
+  let lock;
+  let work;
+  let deb;
+  let owned = [];  // what dpkg says the package placed
+  let xvfb;
+
+  before(async () => {
+    lock = await takeLock();
+    if (packageStatus() !== 'not-installed') {
+      if (!fs.existsSync(MARK)) {
+        throw new Error(`a ${PACKAGE} package is already installed on this machine and is left alone; ` +
+          `remove it (apt-get purge ${PACKAGE}) to run this test`);
+      }
+      purge();  // what an interrupted run of this test left behind
+    }
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-package-'));
+    xvfb = await x11.startXvfb();
+  });
+
+  after(async () => {
+    try {
+      purge();
+    } finally {
+      if (xvfb) await xvfb.stop();
+      if (work) fs.rmSync(work, { recursive: true, force: true });
+      if (lock) lock.release();
+    }
+  });
+
+  it('is built by CPack with the dependencies of its programs', () => {
+    mustRun('cpack', ['-G', 'DEB', '-B', work, '--config', path.join(app.BUILD, 'CPackConfig.cmake')]);
+    const found = fs.readdirSync(work).filter((name) => name.endsWith('.deb'));
+    assert.equal(found.length, 1, `one package: ${found}`);
+    deb = path.join(work, found[0]);
+    const field = (name) => mustRun('dpkg-deb', ['-f', deb, name]).trim();
+    assert.equal(field('Package'), PACKAGE);
+    assert.equal(field('Version'), '1.1.4');
+    // Computed from the executables' libraries, not written by hand.
+    const depends = field('Depends');
+    for (const lib of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libglib2.0-0', 'libbrotli1']) {
+      assert.match(depends, new RegExp(`(^|, )${lib.replace(/[.+]/g, '\\$&')} \\(>= `), `Depends: ${depends}`);
+    }
+  });
+
+  it('installs with apt and nothing besides it', () => {
+    assert.ok(deb, 'the package was built');
+    // The machine's own packages stay as they are: everything it needs must
+    // be there already (the project's setup installs it).
+    const plan = mustRun('apt-get', ['-s', 'install', ...APT, deb]);
+    const installs = plan.split('\n').filter((line) => line.startsWith('Inst ')).map((line) => line.split(' ')[1]);
+    assert.deepEqual(installs, [PACKAGE], `apt would install: ${installs.join(', ')}`);
+
+    fs.writeFileSync(MARK, `${process.pid}\n`);
+    mustRun('apt-get', ['install', ...APT, deb], { env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } });
+    assert.equal(packageStatus(), 'installed');
+
+    owned = mustRun('dpkg', ['-L', PACKAGE]).split('\n').filter((p) => p && p !== '/.');
+    const appDir = '/usr/libexec/solvane';
+    for (const file of ['/usr/bin/solvane', `${appDir}/solvane`, `${appDir}/helpers/SolvaneWakeHelper`,
+      `${appDir}/helpers/install.sh`, `${appDir}/helpers/uninstall.sh`, `${appDir}/stand-ins/caffeinate`,
+      `${appDir}/stand-ins/launchctl`, `${appDir}/stand-ins/osascript`, `/usr/share/applications/${APP_ID}.desktop`,
+      `/usr/share/metainfo/${APP_ID}.metainfo.xml`, '/usr/share/doc/solvane/copyright']) {
+      assert.ok(owned.includes(file), `the package holds ${file}`);
+      assert.ok(fs.existsSync(file), `${file} is on disk`);
+    }
+    // The command is a link into the program's folder, so the program finds
+    // its helpers and stand-ins beside itself.
+    assert.equal(fs.realpathSync('/usr/bin/solvane'), `${appDir}/solvane`);
+    for (const program of [`${appDir}/helpers/install.sh`, `${appDir}/stand-ins/osascript`]) {
+      assert.ok(fs.statSync(program).mode & 0o111, `${program} is executable`);
+    }
+  });
+
+  it('has a desktop entry and metainfo that validate, and an icon the theme finds', () => {
+    assert.ok(owned.length, 'the package is installed');
+    const desktop = `/usr/share/applications/${APP_ID}.desktop`;
+    assert.equal(mustRun('desktop-file-validate', [desktop]).trim(), '');
+    mustRun('appstreamcli', ['validate', '--no-net', `/usr/share/metainfo/${APP_ID}.metainfo.xml`]);
+    const entry = fs.readFileSync(desktop, 'utf8');
+    assert.match(entry, new RegExp(`^Icon=${APP_ID.replace(/\./g, '\\.')}$`, 'm'));
+    assert.match(entry, /^Categories=.*\bClock;/m);
+
+    for (const size of [32, 128, 256]) {
+      const file = `/usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`;
+      assert.ok(owned.includes(file), `the package holds ${file}`);
+      assert.equal(mustRun('identify', ['-format', '%wx%h', file]), `${size}x${size}`, file);
+    }
+    // The lookup a desktop makes: GTK's icon theme, by name.
+    const lookup = mustRun('/usr/bin/python3', ['-c', `
+import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk
+theme = Gtk.IconTheme.get_default()
+for size in (32, 128, 256):
+    info = theme.lookup_icon(sys.argv[1], size, 0)
+    print(info.get_filename() if info else 'none')
+`, APP_ID], { env: { ...process.env, DISPLAY: xvfb.display } });
+    assert.deepEqual(lookup.trim().split('\n'),
+      [32, 128, 256].map((size) => `/usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`));
+  });
+
+  it('starts from the PATH, shows the clock and switches Start at Login through its menu', async (t) => {
+    assert.ok(owned.length, 'the package is installed');
+    const home = app.makeHome('solvane-package-home-');
+    t.after(() => home.remove());
+    const env = { ...process.env, PATH: '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin' };
+    assert.equal(mustRun('sh', ['-c', 'command -v solvane'], { env }).trim(), '/usr/bin/solvane');
+    const started = app.launch('solvane', { display: xvfb.display, home, extraEnv: { PATH: env.PATH } });
+    t.after(() => x11.stopProcess(started.child));
+    const d = xvfb.display;
+    const windowId = await app.waitFor(() => x11.findWindows(d, started.child.pid, '^Solvane$')[0], 'the Solvane window');
+    const g = x11.geometry(d, windowId);
+    await app.waitFor(() => x11.distinctColours(d, { ...g, height: 300 }, home.dir) > 50, 'the clock to be painted');
+
+    // The desktop matches the window to its entry by the window's class.
+    const wmClass = /WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"/.exec(x11.properties(d, windowId));
+    assert.ok(wmClass, 'the window has a class');
+    const entry = fs.readFileSync(`/usr/share/applications/${APP_ID}.desktop`, 'utf8');
+    assert.equal(/^StartupWMClass=(.*)$/m.exec(entry)[1], wmClass[2]);
+
+    const autostart = path.join(home.env.XDG_CONFIG_HOME, 'autostart', `${APP_ID}.desktop`);
+    const chooseStartAtLogin = async () => {
+      const before = new Set(x11.findWindows(d, started.child.pid, '.*'));
+      const at = { x: g.x + 350, y: g.y + 150 };
+      x11.xdotool(d, 'mousemove', at.x, at.y, 'click', '3');
+      await app.waitFor(() => x11.findWindows(d, started.child.pid, '.*').filter((id) => !before.has(id))
+        .some((id) => /_NET_WM_WINDOW_TYPE_POPUP_MENU/.test(x11.properties(d, id))), 'the menu');
+      // The application submenu, then the item below About.
+      x11.xdotool(d, 'key', 'Down', 'Right', 'Down', 'Return');
+    };
+
+    await chooseStartAtLogin();
+    await app.waitFor(() => fs.existsSync(autostart), 'the autostart entry');
+    const text = fs.readFileSync(autostart, 'utf8');
+    assert.match(text, /^Exec=\/usr\/bin\/solvane$/m, 'it starts the installed command');
+    assert.match(text, /^TryExec=\/usr\/bin\/solvane$/m);
+    assert.equal(mustRun('desktop-file-validate', [autostart]).trim(), '');
+
+    await chooseStartAtLogin();
+    await app.waitFor(() => !fs.existsSync(autostart), 'the autostart entry to go');
+
+    x11.xdotool(d, 'mousemove', g.x + 350, g.y + 150, 'key', 'ctrl+q');
+    assert.deepEqual(await started.exited, { code: 0, signal: null });
+  });
+
+  it('is removed without a trace', () => {
+    assert.ok(owned.length, 'the package is installed');
+    purge();
+    assert.equal(packageStatus(), 'not-installed');
+    const left = owned.filter((p) => {
+      try {
+        const stat = fs.lstatSync(p);
+        // Shared folders (/usr/share/icons/...) stay; ours must go.
+        return !stat.isDirectory() || p.includes('solvane');
+      } catch {
+        return false;
+      }
+    });
+    assert.deepEqual(left, []);
+  });
+});
