@@ -294,14 +294,33 @@ function forgetOld(map, nowMs) {
   }
 }
 
+// The store's rule asked once a minute per record, not at every tick: an
+// answer for "after A" holds for any later moment before the answer itself.
+// Emptied when the minute changes, so a change of zone is seen within one.
+let momentCache = new WeakMap();
+let momentCacheMinute = null;
+function momentAfter(alarm, afterMs) {
+  const minute = minuteStart(Date.now());
+  if (minute !== momentCacheMinute) {
+    momentCache = new WeakMap();
+    momentCacheMinute = minute;
+  }
+  const cached = momentCache.get(alarm);
+  if (cached && afterMs >= cached.after && (cached.at === null || afterMs < cached.at)) return cached.at;
+  const moment = AlarmManager.occurrenceAfter(alarm, afterMs);
+  const at = moment ? moment.getTime() : null;
+  momentCache.set(alarm, { after: afterMs, at });
+  return at;
+}
+
 // The latest occurrence of the alarm after `fromMs` and at or before `nowMs`,
 // or null: after a long gap only the most recent one counts.
 function dueOccurrence(alarm, fromMs, nowMs) {
   let due = null;
-  let next = AlarmManager.occurrenceAfter(alarm, fromMs);
-  for (let guard = 0; next && next.getTime() <= nowMs && guard < 1000; guard++) {
-    due = next.getTime();
-    next = AlarmManager.occurrenceAfter(alarm, due);
+  let next = momentAfter(alarm, fromMs);
+  for (let guard = 0; next !== null && next <= nowMs && guard < 1000; guard++) {
+    due = next;
+    next = momentAfter(alarm, due);
   }
   return due;
 }
@@ -316,12 +335,12 @@ function ringingAlarms() {
 function wakeScreenAhead(alarms, nowMs) {
   if (!shellInvoke) return;
   for (const alarm of alarms) {
-    const at = AlarmManager.occurrenceAfter(alarm, nowMs);
-    if (!at || at.getTime() - nowMs > SCREEN_WAKE_LEAD_MS) continue;
-    const key = occurrenceKey(alarm, at.getTime());
+    const at = momentAfter(alarm, nowMs);
+    if (at === null || at - nowMs > SCREEN_WAKE_LEAD_MS) continue;
+    const key = occurrenceKey(alarm, at);
     if (screenWakes.has(key)) continue;
-    screenWakes.set(key, at.getTime());
-    console.log('Waking screen, alarm in', Math.ceil((at.getTime() - nowMs) / 1000), 'seconds');
+    screenWakes.set(key, at);
+    console.log('Waking screen, alarm in', Math.ceil((at - nowMs) / 1000), 'seconds');
     callHost('wake_screen').catch((error) => console.error('Wake screen error:', error));
   }
 }
@@ -495,27 +514,33 @@ function fireDueSnoozes(nowMs) {
   }
 }
 
-// Start-up: ring again what rang when the page went away, and re-arm the
-// snoozes still pending.
-function resumeAlarmState() {
+// Start-up, before the first check: ring again what rang when the page went
+// away (its process died), so the check does not ring it a second time.
+function resumeRinging() {
   const nowMs = Date.now();
-  const snoozes = readJsonSetting(SNOOZES_ITEM);
-  if (Array.isArray(snoozes)) {
-    for (const stored of snoozes) {
-      if (stored && typeof stored.dueAt === 'number' && stored.alarm && typeof stored.alarm === 'object') {
-        armSnooze(stored.alarm, stored.dueAt);
-      }
-    }
-  }
   const ringing = readJsonSetting(RINGING_ITEM);
-  if (ringing && ringing.alarm && typeof ringing.alarm === 'object' && typeof ringing.since === 'number' &&
-      nowMs - ringing.since < RESUME_RINGING_MS && ringing.since <= nowMs) {
+  if (!ringing) return;
+  if (ringing.alarm && typeof ringing.alarm === 'object' && typeof ringing.since === 'number' &&
+      ringing.since <= nowMs && nowMs - ringing.since < RESUME_RINGING_MS) {
     const occurrence = typeof ringing.occurrence === 'number' ? ringing.occurrence : null;
     if (occurrence !== null) handledOccurrences.set(occurrenceKey(ringing.alarm, occurrence), occurrence);
     console.log('Resuming ringing alarm:', ringing.alarm.label || ringing.alarm.time);
     triggerAlarm(ringing.alarm, occurrence, ringing.since);
-  } else if (ringing) {
+  } else {
     removeSetting(RINGING_ITEM);
+  }
+}
+
+// Start-up, after the first list render: re-arm the snoozes still pending.
+// One that came due meanwhile fires from its timer right after start-up, so
+// a miss it reports is not overwritten by the first render.
+function resumeSnoozes() {
+  const snoozes = readJsonSetting(SNOOZES_ITEM);
+  if (!Array.isArray(snoozes)) return;
+  for (const stored of snoozes) {
+    if (stored && typeof stored.dueAt === 'number' && stored.alarm && typeof stored.alarm === 'object') {
+      armSnooze(stored.alarm, stored.dueAt);
+    }
   }
   saveSnoozes();
 }
@@ -1328,12 +1353,12 @@ function init() {
   bindRepeatTypeButtons();
   loadTimeFormat();
 
-  // Before the first check, so a resumed ringing is not rung twice.
-  resumeAlarmState();
+  resumeRinging();
   updateClock();
   setInterval(updateClock, 1000);
 
   renderAlarms();
+  resumeSnoozes();
 
   loadSleepModeSettings();
   checkSleepModeTime();
