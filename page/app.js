@@ -66,6 +66,7 @@ const CATCH_UP_GRACE_MS = 10 * 60 * 1000;
 // older than this belongs to a run long over (switched off while ringing).
 const RESUME_RINGING_MS = 12 * 60 * 60 * 1000;
 const SCREEN_WAKE_LEAD_MS = 30 * 1000;
+const MAX_TIMER_MS = 2147483647;
 // Where the ringing alarm and the pending snoozes are kept, so that a reload
 // of the page resumes them.
 const RINGING_ITEM = 'ringingAlarm';
@@ -486,7 +487,12 @@ function saveSnoozes() {
 function armSnooze(alarm, dueAt) {
   const entry = { serial: ++snoozeSerial, dueAt, alarm };
   pendingSnoozes.push(entry);
-  setTimeout(() => fireSnooze(entry, Date.now()), Math.max(0, dueAt - Date.now()));
+  // A timer cannot wait beyond 2^31-1 ms (it would fire at once), and one
+  // that fires early changes nothing: the check fires the snooze when due.
+  const delay = Math.min(MAX_TIMER_MS, Math.max(0, dueAt - Date.now()));
+  setTimeout(() => {
+    if (Date.now() >= entry.dueAt) fireSnooze(entry, Date.now());
+  }, delay);
   return entry;
 }
 

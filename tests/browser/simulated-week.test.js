@@ -62,8 +62,10 @@ async function runWeek(week) {
   }
 }
 
-for (const week of scenario.WEEKS) {
-  test(`a week in ${week.zone} around the ${week.season} change`, async () => {
-    scenario.checkWeek(week, await runWeek(week));
-  });
-}
+// Two weeks at a time, each in its own context and renderer.
+test('a simulated week of alarms', { concurrency: 2 }, async (t) => {
+  await Promise.all(scenario.WEEKS.map((week) =>
+    t.test(`in ${week.zone} around the ${week.season} change`, async () => {
+      scenario.checkWeek(week, await runWeek(week));
+    })));
+});

@@ -364,3 +364,19 @@ test('storage that reads but cannot be written: alarms load and ring, and the no
     }
   });
 });
+
+test('a stored snooze due beyond what a timer can wait does not ring at once', async () => {
+  const alarm = alarmRecord({ time: '07:00' });
+  const page = await openApp({
+    now: monday(6, 0, 0),
+    alarms: [alarm],
+    storage: { snoozedAlarms: JSON.stringify([{ dueAt: monday(6, 0, 0).getTime() + 2 ** 32, alarm }]) },
+  });
+  try {
+    page.clock.tick(MINUTE);
+    assert.equal(page.ringing(), false);
+    assert.equal(JSON.parse(page.window.localStorage.getItem('snoozedAlarms')).length, 1, 'still pending');
+  } finally {
+    page.close();
+  }
+});

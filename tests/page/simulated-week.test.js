@@ -11,12 +11,14 @@ const scenario = require('../support/week-scenario');
 
 const CHILD = path.join(__dirname, 'support', 'week-child.js');
 
-scenario.WEEKS.forEach((week, index) => {
-  test(`a week in ${week.zone} around the ${week.season} change`, async () => {
-    const { stdout } = await promisify(execFile)(process.execPath, [CHILD, String(index)], {
-      env: { ...process.env, TZ: week.zone },
-      maxBuffer: 64 * 1024 * 1024,
-    });
-    scenario.checkWeek(week, JSON.parse(stdout));
-  });
+// Two children at a time: each is busy for a while on its own core.
+test('a simulated week of alarms', { concurrency: 2 }, async (t) => {
+  await Promise.all(scenario.WEEKS.map((week, index) =>
+    t.test(`in ${week.zone} around the ${week.season} change`, async () => {
+      const { stdout } = await promisify(execFile)(process.execPath, [CHILD, String(index)], {
+        env: { ...process.env, TZ: week.zone },
+        maxBuffer: 64 * 1024 * 1024,
+      });
+      scenario.checkWeek(week, JSON.parse(stdout));
+    })));
 });

@@ -25,7 +25,9 @@ async function main() {
   const { clock } = page;
   // A second at a time, letting the page's promises (host answers) settle
   // after each tick, as they would between a browser's timer tasks.
-  const settle = () => new Promise((resolve) => setImmediate(resolve));
+  const settle = async () => {
+    for (let i = 0; i < 10; i++) await null;
+  };
   for (const step of steps) {
     if (step.stall !== undefined) {
       clock.setSystemTime(clock.now + step.stall);
