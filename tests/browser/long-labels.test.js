@@ -4,24 +4,11 @@
 // stays inside the 700 x 650 window.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { chromium } = require('playwright-core');
-const { servePage } = require('./support/serve-page.js');
-const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
+const { FONT_HOSTS, useServerAndBrowser } = require('./support/chromium.js');
 const { screenshot } = require('./support/style-page.js');
 
 const WINDOW = { width: 700, height: 650 };
-let server;
-let browser;
-
-test.before(async () => {
-  server = await servePage();
-  browser = await chromium.launch(CHROMIUM);
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const shared = useServerAndBrowser(test);
 
 function alarm(label) {
   return {
@@ -33,13 +20,15 @@ function alarm(label) {
 }
 
 async function open(label) {
-  const context = await browser.newContext({ viewport: WINDOW });
+  const context = await shared.browser.newContext({ viewport: WINDOW });
   await context.route(FONT_HOSTS, (route) => route.abort());
   await context.addInitScript((alarms) => localStorage.setItem('wecker-app-wecker-app-alarms', alarms),
     JSON.stringify([alarm(label)]));
   const page = await context.newPage();
-  await page.clock.install({ time: new Date(2026, 2, 9, 6, 59, 50) });
-  await page.goto(server.url);
+  // Paused, so a slow machine does not reach the alarm before the test does.
+  await page.clock.install({ time: new Date(2026, 2, 9, 6, 58, 50) });
+  await page.clock.pauseAt(new Date(2026, 2, 9, 6, 59, 50));
+  await page.goto(shared.server.url);
   return { page, context };
 }
 
@@ -102,7 +91,7 @@ test('storage that refuses writes: the notice covers the title and the face keep
   assert.equal(await plain.page.locator('#storage-notice').isVisible(), false);
   await plain.context.close();
 
-  const context = await browser.newContext({ viewport: WINDOW });
+  const context = await shared.browser.newContext({ viewport: WINDOW });
   try {
     await context.route(FONT_HOSTS, (route) => route.abort());
     await context.addInitScript((alarms) => {
@@ -110,8 +99,9 @@ test('storage that refuses writes: the notice covers the title and the face keep
       Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
     }, JSON.stringify([alarm('Work')]));
     const page = await context.newPage();
-    await page.clock.install({ time: new Date(2026, 2, 9, 6, 59, 50) });
-    await page.goto(server.url);
+    await page.clock.install({ time: new Date(2026, 2, 9, 6, 58, 50) });
+    await page.clock.pauseAt(new Date(2026, 2, 9, 6, 59, 50));
+    await page.goto(shared.server.url);
     assert.equal(await page.locator('#storage-notice').isVisible(), true);
     assert.equal(await page.locator('#next-alarm-text').textContent(), 'Work, 07:00');
     inside(await box(page, '#storage-notice'), await box(page, '.title-bar'), 'the notice');

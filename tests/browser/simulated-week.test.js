@@ -3,26 +3,13 @@
 // the page served under the app's content policy, the zone set per browser
 // context, time under Playwright's clock.
 const test = require('node:test');
-const { chromium } = require('playwright-core');
-const { servePage } = require('./support/serve-page.js');
-const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
+const { FONT_HOSTS, useServerAndBrowser, collectErrors } = require('./support/chromium.js');
 const scenario = require('../support/week-scenario');
 
-let server;
-let browser;
-
-test.before(async () => {
-  server = await servePage();
-  browser = await chromium.launch(CHROMIUM);
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const shared = useServerAndBrowser(test);
 
 async function runWeek(week) {
-  const context = await browser.newContext({ timezoneId: week.zone, viewport: { width: 700, height: 650 } });
+  const context = await shared.browser.newContext({ timezoneId: week.zone, viewport: { width: 700, height: 650 } });
   try {
     await context.route(FONT_HOSTS, (route) => route.abort());
     await context.addInitScript(scenario.fakeShell);
@@ -30,18 +17,13 @@ async function runWeek(week) {
       localStorage.setItem('wecker-app-wecker-app-alarms', alarms);
     }, JSON.stringify(scenario.ALARMS));
     const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    page.on('console', (message) => {
-      if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
-        errors.push(message.text());
-      }
-    });
+    const errors = collectErrors(page);
 
     const { start, steps } = scenario.timeline(week);
-    await page.clock.install({ time: start });
+    // Installed a minute early: real time flows until the pause.
+    await page.clock.install({ time: start - 60 * 1000 });
     await page.clock.pauseAt(start);
-    await page.goto(server.url);
+    await page.goto(shared.server.url);
     await page.evaluate(scenario.instrumentPage, { responses: scenario.RESPONSES, reactionMs: scenario.REACTION_MS });
     let now = start;
     for (const step of steps) {
