@@ -76,6 +76,7 @@ const AlarmManager = (function () {
         return typeof text === 'string' && TIME_PATTERN.test(text);
     }
 
+    // The start of the minute holding `ms` (zones keep whole-minute offsets).
     function minuteStart(ms) {
         return ms - (((ms % 60000) + 60000) % 60000);
     }
@@ -284,6 +285,7 @@ const AlarmManager = (function () {
         dayOffset: dayOffset,
         isUsableTime: isUsableTime,
         pad: pad,
+        minuteStart: minuteStart,
         DAY_CODES: DAY_CODES,
         lastSaveFailed: lastSaveFailed,
         clearAllAlarms: clearAllAlarms,

@@ -104,9 +104,7 @@ function getSettingsPanel() {
 
 const pad2 = AlarmManager.pad;
 
-function minuteStart(ms) {
-  return ms - (((ms % 60000) + 60000) % 60000);
-}
+const minuteStart = AlarmManager.minuteStart;
 
 // "HH:MM" to minutes since midnight; NaN for anything else, so that every
 // comparison with it fails.
@@ -142,8 +140,9 @@ function alarmEndVolume(alarm) {
 }
 
 // Snooze length in minutes; a missing, zero, negative or unreadable length
-// takes the default, and any other is held to the editor's range, so a length from
-// storage or an import neither re-rings at once nor overflows the timer.
+// takes the default, and any other is held to the editor's range, so a
+// length from storage or an import neither re-rings at once nor overflows
+// the timer.
 function alarmSnoozeMinutes(alarm) {
   const duration = alarm && alarm.snooze ? alarm.snooze.duration : undefined;
   if (typeof duration !== 'number' || !Number.isFinite(duration) || duration <= 0) {
