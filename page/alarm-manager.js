@@ -5,7 +5,7 @@ const AlarmManager = (function () {
     // prefix twice; existing installations keep their list under that name.
     const STORAGE_KEY = 'wecker-app-alarms';
     // Sunday first: the position equals Date#getDay().
-    const DAY_CODES = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
+    const DAY_CODES = Object.freeze(['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa']);
     const DEFAULT_DAYS = ['mo', 'di', 'mi', 'do', 'fr'];
     const TIME_PATTERN = /^([01]\d|2[0-3]):[0-5]\d$/;
 
@@ -19,18 +19,47 @@ const AlarmManager = (function () {
         return 'alarm-' + Date.now() + '-' + Math.random().toString(36).slice(2, 11);
     }
 
+    // Rows, the editor, Delete and a resumed ringing all find a record by its
+    // id, so two records sharing one (or one without any) would be confused
+    // or could not be deleted: the later one gets a new id.
+    function withUniqueIds(records) {
+        const seen = new Set();
+        let repaired = false;
+        const result = records.map((record) => {
+            if (typeof record.id === 'string' && record.id !== '' && !seen.has(record.id)) {
+                seen.add(record.id);
+                return record;
+            }
+            repaired = true;
+            let id = generateId();
+            while (seen.has(id)) id = generateId();
+            seen.add(id);
+            return Object.assign({}, record, { id: id });
+        });
+        return { records: result, repaired: repaired };
+    }
+
     function loadAlarms() {
         const stored = Storage.get(STORAGE_KEY);
         // Anything but a list of records (a hand-edited or foreign item) would
         // break every reader of the list, so it loads as no alarms.
-        alarms = Array.isArray(stored) ? stored.filter(isRecord) : [];
+        const unique = withUniqueIds(Array.isArray(stored) ? stored.filter(isRecord) : []);
+        alarms = unique.records;
+        // Written back at once, so the repaired ids stay the same next time.
+        if (unique.repaired) saveAlarms();
         return alarms;
     }
 
-    // A failed write is not reported: the change lives on in memory and the
-    // next successful save writes it.
+    // A failed write is not reported to the caller: the change lives on in
+    // memory and the next successful save writes it. The page asks
+    // `lastSaveFailed` to tell the user that changes are not kept.
+    let saveFailed = false;
     function saveAlarms() {
-        Storage.set(STORAGE_KEY, alarms);
+        saveFailed = !Storage.set(STORAGE_KEY, alarms);
+    }
+
+    function lastSaveFailed() {
+        return saveFailed;
     }
 
     function byTime(a, b) {
@@ -39,6 +68,58 @@ const AlarmManager = (function () {
 
     function pad(number) {
         return String(number).padStart(2, '0');
+    }
+
+    // Only a 24-hour HH:MM text can ring; "", "7:00" or "25:99" (an old edit
+    // or an import) are listed but skipped by the clock and the schedule.
+    function isUsableTime(text) {
+        return typeof text === 'string' && TIME_PATTERN.test(text);
+    }
+
+    // The start of the minute holding `ms` (zones keep whole-minute offsets).
+    function minuteStart(ms) {
+        return ms - (((ms % 60000) + 60000) % 60000);
+    }
+
+    // The next-occurrence rule, shared by the clock's check, the status line
+    // and the wake schedule: the first moment strictly after `afterMs` at
+    // which the alarm rings, as a Date, or null when it never rings. The
+    // moment is the alarm's wall-clock time on one of its days as the local
+    // zone reads it: a time that does not exist that day (the clocks go
+    // forward) is moved forward by the gap, and a time that exists twice
+    // (the clocks go back) is its first occurrence, so each day gives
+    // exactly one moment.
+    function occurrenceAfter(alarm, afterMs) {
+        if (!isRecord(alarm) || !isUsableTime(alarm.time) || !Array.isArray(alarm.days)) return null;
+        const hours = Number(alarm.time.slice(0, 2));
+        const minutes = Number(alarm.time.slice(3, 5));
+        const from = new Date(afterMs);
+        // Offset 7 is the same weekday a week on, always later than `afterMs`.
+        for (let offset = 0; offset <= 7; offset++) {
+            const year = from.getFullYear();
+            const month = from.getMonth();
+            const day = from.getDate() + offset;
+            // Noon exists on every date, so it names the weekday safely.
+            const code = DAY_CODES[new Date(year, month, day, 12).getDay()];
+            if (!alarm.days.includes(code)) continue;
+            const moment = new Date(year, month, day, hours, minutes, 0, 0);
+            if (moment.getTime() > afterMs) return moment;
+        }
+        return null;
+    }
+
+    // When the alarm rings next, seen from `now`: an alarm in the current
+    // minute counts as passed.
+    function nextOccurrence(alarm, now) {
+        const ms = now instanceof Date ? now.getTime() : now;
+        return occurrenceAfter(alarm, minuteStart(ms));
+    }
+
+    // Whole calendar days from the local date of `now` to that of `moment`.
+    function dayOffset(now, moment) {
+        const a = Date.UTC(now.getFullYear(), now.getMonth(), now.getDate());
+        const b = Date.UTC(moment.getFullYear(), moment.getMonth(), moment.getDate());
+        return Math.round((b - a) / 86400000);
     }
 
     // A plain-number volume means the end volume; readers treat it so, and
@@ -127,30 +208,24 @@ const AlarmManager = (function () {
         return updateAlarm(id, { enabled: !alarm.enabled });
     }
 
-    // The shared next-occurrence rule: later today (strictly after the
-    // current minute), else the first of the next seven days, the seventh
-    // being today's weekday a week on.
-    function getNextAlarm() {
-        const now = new Date();
-        const today = now.getDay();
-        const currentMinute = pad(now.getHours()) + ':' + pad(now.getMinutes());
-
-        const candidates = alarms
-            .filter((alarm) => alarm.enabled && Array.isArray(alarm.days) && alarm.days.length > 0)
-            .sort(byTime);
-        if (candidates.length === 0) return null;
-
-        const todayCode = DAY_CODES[today];
-        const laterToday = candidates.find((alarm) =>
-            alarm.days.includes(todayCode) && alarm.time > currentMinute);
-        if (laterToday) return laterToday;
-
-        for (let offset = 1; offset <= 7; offset++) {
-            const code = DAY_CODES[(today + offset) % 7];
-            const found = candidates.find((alarm) => alarm.days.includes(code));
-            if (found) return found;
+    // The enabled alarm that rings first after the current minute, with the
+    // moment it rings: { alarm, at } or null. Equal moments go to the earlier
+    // time text, then to the stored order. Alarms that can never ring (no
+    // usable time, no known day) are never next.
+    function getNextOccurrence(now) {
+        const when = now instanceof Date ? now : new Date();
+        let best = null;
+        for (const alarm of alarms.slice().sort(byTime)) {
+            if (!isRecord(alarm) || !alarm.enabled) continue;
+            const at = nextOccurrence(alarm, when);
+            if (at && (!best || at.getTime() < best.at.getTime())) best = { alarm: alarm, at: at };
         }
-        return candidates[0];
+        return best;
+    }
+
+    function getNextAlarm() {
+        const next = getNextOccurrence(new Date());
+        return next ? next.alarm : null;
     }
 
     function clearAllAlarms() {
@@ -181,18 +256,10 @@ const AlarmManager = (function () {
         try {
             const data = JSON.parse(jsonString);
             if (!Array.isArray(data)) throw new Error('Ungültiges Format');
-            const seen = new Set();
-            const imported = data.map((element, position) => {
+            const imported = withUniqueIds(data.map((element, position) => {
                 checkImported(element, position);
-                const record = Object.assign({}, element);
-                // Two records with one id could not be told apart by the
-                // editor or the ringing check; the later one gets a new id.
-                if (typeof record.id !== 'string' || record.id === '' || seen.has(record.id)) {
-                    record.id = generateId();
-                }
-                seen.add(record.id);
-                return record;
-            });
+                return Object.assign({}, element);
+            })).records;
             alarms = imported;
             saveAlarms();
             return true;
@@ -212,6 +279,15 @@ const AlarmManager = (function () {
         deleteAlarm: deleteAlarm,
         toggleAlarm: toggleAlarm,
         getNextAlarm: getNextAlarm,
+        getNextOccurrence: getNextOccurrence,
+        occurrenceAfter: occurrenceAfter,
+        nextOccurrence: nextOccurrence,
+        dayOffset: dayOffset,
+        isUsableTime: isUsableTime,
+        pad: pad,
+        minuteStart: minuteStart,
+        DAY_CODES: DAY_CODES,
+        lastSaveFailed: lastSaveFailed,
         clearAllAlarms: clearAllAlarms,
         exportAlarms: exportAlarms,
         importAlarms: importAlarms

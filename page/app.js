@@ -19,10 +19,20 @@ const shellWindow = (typeof __SHELL__ !== 'undefined' && __SHELL__ && __SHELL__.
 // ---------------------------------------------------------------------------
 
 let currentlyRingingAlarm = null;
-let lastTriggeredMinuteKey = null;
-let triggeredAlarmIds = new Set();
+// The moment (ms) of the occurrence ringing now; null for a snoozed copy.
+let ringingOccurrence = null;
+// The last moment (ms) the check looked at the alarms: the next check rings
+// what came due since then, so a tick that arrives late still finds them.
+let lastCheckedAt = null;
+// Occurrences ('id@ms' to ms) already rung or reported missed, and those for
+// which the screen was woken, so each is handled once.
+const handledOccurrences = new Map();
+const screenWakes = new Map();
+// The moment (ms) of the alarm named in the wake schedule last sent.
+let scheduledWakeAt = null;
 
-const WEEKDAYS_MAP = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
+// The store owns the weekday codes and the next-occurrence rule.
+const WEEKDAYS_MAP = AlarmManager.DAY_CODES;
 const WEEKDAY_NAMES = {
   so: 'Sunday', mo: 'Monday', di: 'Tuesday', mi: 'Wednesday',
   do: 'Thursday', fr: 'Friday', sa: 'Saturday',
@@ -45,6 +55,24 @@ const SNOOZE_MIN_MINUTES = 1;
 const SNOOZE_MAX_MINUTES = 30;
 const FADE_START_VOLUME = 0.1;
 const FADE_SECONDS = 30;
+
+// How late an alarm still rings after the page was held up (the machine
+// resumed from sleep after the alarm's minute, or the page stalled). A person
+// woken up to ten minutes late still wants the alarm, which is then at worst
+// a short snooze; much later, a sudden ring is more surprise than help, and
+// the status line tells of the miss instead.
+const CATCH_UP_GRACE_MS = 10 * 60 * 1000;
+// A ringing cut off by a reload (the page's process died) rings again; one
+// older than this belongs to a run long over (switched off while ringing).
+const RESUME_RINGING_MS = 12 * 60 * 60 * 1000;
+const SCREEN_WAKE_LEAD_MS = 30 * 1000;
+const MAX_TIMER_MS = 2147483647;
+// Where the ringing alarm and the pending snoozes are kept, so that a reload
+// of the page resumes them.
+const RINGING_ITEM = 'ringingAlarm';
+const SNOOZES_ITEM = 'snoozedAlarms';
+// Longer labels cannot be shown whole anywhere and only swell the schedule.
+const LABEL_MAX_LENGTH = 40;
 
 const PREVENT_SLEEP_MINUTES = 720;
 const PREVENT_SLEEP_RENEW_MS = 10 * 60 * 60 * 1000;
@@ -74,13 +102,9 @@ function getSettingsPanel() {
   return settingsPanelElement;
 }
 
-function pad2(number) {
-  return String(number).padStart(2, '0');
-}
+const pad2 = AlarmManager.pad;
 
-function minuteTextOf(date) {
-  return pad2(date.getHours()) + ':' + pad2(date.getMinutes());
-}
+const minuteStart = AlarmManager.minuteStart;
 
 // "HH:MM" to minutes since midnight; NaN for anything else, so that every
 // comparison with it fails.
@@ -93,25 +117,8 @@ function minutesOfDay(text) {
   return hours * 60 + minutes;
 }
 
-function isValidTimeText(text) {
-  return typeof text === 'string' && text.length === 5 && !Number.isNaN(minutesOfDay(text));
-}
-
 function alarmDays(alarm) {
   return alarm && Array.isArray(alarm.days) ? alarm.days : [];
-}
-
-// Days from today until the alarm's next ringing: 0 when it is still to come
-// today (strictly later than the current minute), else the first of 1 to 7
-// whose weekday it holds; null when it holds none.
-function nextOccurrenceOffset(alarm, now) {
-  const days = alarmDays(alarm);
-  const today = now.getDay();
-  if (days.includes(WEEKDAYS_MAP[today]) && alarm.time > minuteTextOf(now)) return 0;
-  for (let offset = 1; offset <= 7; offset++) {
-    if (days.includes(WEEKDAYS_MAP[(today + offset) % 7])) return offset;
-  }
-  return null;
 }
 
 function clampVolume(value) {
@@ -133,11 +140,15 @@ function alarmEndVolume(alarm) {
 }
 
 // Snooze length in minutes; a missing, zero, negative or unreadable length
-// takes the default, so a snoozed alarm never re-rings at once.
+// takes the default, and any other is held to the editor's range, so a
+// length from storage or an import neither re-rings at once nor overflows
+// the timer.
 function alarmSnoozeMinutes(alarm) {
   const duration = alarm && alarm.snooze ? alarm.snooze.duration : undefined;
-  if (typeof duration === 'number' && Number.isFinite(duration) && duration > 0) return duration;
-  return DEFAULT_SNOOZE_MINUTES;
+  if (typeof duration !== 'number' || !Number.isFinite(duration) || duration <= 0) {
+    return DEFAULT_SNOOZE_MINUTES;
+  }
+  return Math.min(SNOOZE_MAX_MINUTES, Math.max(SNOOZE_MIN_MINUTES, Math.round(duration)));
 }
 
 function errorText(error) {
@@ -167,14 +178,45 @@ function readSetting(name) {
   }
 }
 
+let settingWriteFailed = false;
 function writeSetting(name, text) {
   try {
     window.localStorage.setItem(name, text);
     return true;
   } catch (error) {
     console.warn('Could not save setting', name, error);
+    settingWriteFailed = true;
+    updateStorageNotice();
     return false;
   }
+}
+
+function removeSetting(name) {
+  try {
+    window.localStorage.removeItem(name);
+  } catch (error) {
+    console.warn('Could not remove setting', name, error);
+  }
+}
+
+function readJsonSetting(name) {
+  const text = readSetting(name);
+  if (!text) return null;
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    console.warn('Unreadable setting', name, error);
+    return null;
+  }
+}
+
+// Alarms and settings that load but cannot be written still ring; the user is
+// told that changes made now will not be kept.
+function updateStorageNotice() {
+  const notice = byId('storage-notice');
+  if (!notice) return;
+  const readOnly = settingWriteFailed || AlarmManager.lastSaveFailed() || !Storage.isAvailable();
+  setClass(notice, 'visible', readOnly);
 }
 
 function setClass(element, className, on) {
@@ -241,45 +283,146 @@ function updateClock() {
   checkAlarms(now);
 }
 
-function checkAlarms(now) {
-  if (currentlyRingingAlarm) return;
-  if (!now) now = new Date();
+function occurrenceKey(alarm, at) {
+  return alarm.id + '@' + at;
+}
 
-  const hours = now.getHours();
-  const minutes = now.getMinutes();
-  const seconds = now.getSeconds();
-  const minuteText = pad2(hours) + ':' + pad2(minutes);
-  const today = WEEKDAYS_MAP[now.getDay()];
-
-  const minuteKey = minuteText + '-' + today;
-  if (minuteKey !== lastTriggeredMinuteKey) {
-    lastTriggeredMinuteKey = minuteKey;
-    triggeredAlarmIds = new Set();
-  }
-
-  const nowSeconds = hours * 3600 + minutes * 60 + seconds;
-  for (const alarm of AlarmManager.getAlarms()) {
-    if (!alarm || !alarm.enabled || !alarmDays(alarm).includes(today)) continue;
-
-    // Half a minute ahead, ask the host to light the screen. Alarm times are
-    // whole minutes, so this holds only at second 30 of the minute before.
-    const secondsUntil = minutesOfDay(alarm.time) * 60 - nowSeconds;
-    if (secondsUntil >= 25 && secondsUntil <= 35 && seconds === 30 && shellInvoke) {
-      console.log('Waking screen, alarm in', secondsUntil, 'seconds');
-      callHost('wake_screen').catch((error) => console.error('Wake screen error:', error));
-    }
-
-    if (alarm.time === minuteText && !triggeredAlarmIds.has(alarm.id)) {
-      console.log('Triggering alarm:', alarm.label || alarm.time, 'at second:', seconds);
-      triggeredAlarmIds.add(alarm.id);
-      triggerAlarm(alarm);
-      break;
-    }
+// Entries older than a day can no longer come due again.
+function forgetOld(map, nowMs) {
+  for (const [key, at] of map) {
+    if (at < nowMs - 24 * 60 * 60 * 1000) map.delete(key);
   }
 }
 
-function triggerAlarm(alarm) {
+// The store's rule asked once a minute per record, not at every tick: an
+// answer for "after A" holds for any later moment before the answer itself.
+// Emptied when the minute changes, so a change of zone is seen within one.
+let momentCache = new WeakMap();
+let momentCacheMinute = null;
+function momentAfter(alarm, afterMs) {
+  const minute = minuteStart(Date.now());
+  if (minute !== momentCacheMinute) {
+    momentCache = new WeakMap();
+    momentCacheMinute = minute;
+  }
+  const cached = momentCache.get(alarm);
+  if (cached && afterMs >= cached.after && (cached.at === null || afterMs < cached.at)) return cached.at;
+  const moment = AlarmManager.occurrenceAfter(alarm, afterMs);
+  const at = moment ? moment.getTime() : null;
+  momentCache.set(alarm, { after: afterMs, at });
+  return at;
+}
+
+// The latest occurrence of the alarm after `fromMs` and at or before `nowMs`,
+// or null: after a long gap only the most recent one counts.
+function dueOccurrence(alarm, fromMs, nowMs) {
+  let due = null;
+  let next = momentAfter(alarm, fromMs);
+  for (let guard = 0; next !== null && next <= nowMs && guard < 1000; guard++) {
+    due = next;
+    next = momentAfter(alarm, due);
+  }
+  return due;
+}
+
+function ringingAlarms() {
+  return AlarmManager.getAlarms().filter((alarm) =>
+    alarm && alarm.enabled && AlarmManager.isUsableTime(alarm.time));
+}
+
+// Half a minute ahead of an occurrence, ask the host to light the screen;
+// once per occurrence, at the first tick inside that half minute.
+function wakeScreenAhead(alarms, nowMs) {
+  if (!shellInvoke) return;
+  for (const alarm of alarms) {
+    const at = momentAfter(alarm, nowMs);
+    if (at === null || at - nowMs > SCREEN_WAKE_LEAD_MS) continue;
+    const key = occurrenceKey(alarm, at);
+    if (screenWakes.has(key)) continue;
+    screenWakes.set(key, at);
+    console.log('Waking screen, alarm in', Math.ceil((at - nowMs) / 1000), 'seconds');
+    callHost('wake_screen').catch((error) => console.error('Wake screen error:', error));
+  }
+}
+
+function reportMissed(alarm) {
+  console.warn('Missed alarm:', alarm.label || alarm.time, alarm.time);
+  // Stays until the next refresh of the line (a change or a Stop).
+  const nextText = byId('next-alarm-text');
+  if (nextText) {
+    nextText.textContent = 'Missed: ' + (alarm.label || 'Alarm') + ', ' + alarm.time;
+    nextText.classList.add('alarm-set');
+  }
+}
+
+function checkAlarms(now) {
+  if (!now) now = new Date();
+  const nowMs = now.getTime();
+  let resync = false;
+  // The schedule names a moment that has passed: arm the next alarm, also
+  // while one rings (its ringing may go on past the next night's wake).
+  if (scheduledWakeAt !== null && nowMs >= scheduledWakeAt) {
+    scheduledWakeAt = null;
+    resync = true;
+  }
+  if (!currentlyRingingAlarm) fireDueSnoozes(nowMs);
+  if (!currentlyRingingAlarm) resync = checkDueAlarms(nowMs) || resync;
+  if (resync) syncWakeSchedule();
+}
+
+// Rings what came due since the last check: at most one alarm per tick.
+// An alarm of the current minute rings as usual; one whose minute has passed
+// (the page slept or stalled) rings late within the grace window, and is
+// reported missed beyond it. Returns true when the wake schedule must be
+// sent again.
+function checkDueAlarms(nowMs) {
+  // The first check looks at the current minute only.
+  const fromMs = lastCheckedAt === null ? minuteStart(nowMs) - 1 : Math.min(lastCheckedAt, nowMs);
+  lastCheckedAt = nowMs;
+  forgetOld(handledOccurrences, nowMs);
+  forgetOld(screenWakes, nowMs);
+
+  const alarms = ringingAlarms();
+  wakeScreenAhead(alarms, nowMs);
+
+  const due = [];
+  for (const alarm of alarms) {
+    const at = dueOccurrence(alarm, fromMs, nowMs);
+    if (at === null || handledOccurrences.has(occurrenceKey(alarm, at))) continue;
+    due.push({ alarm, at });
+  }
+  if (due.length === 0) return false;
+  // Earliest first; equal moments keep the list's order (time, then created).
+  due.sort((a, b) => a.at - b.at);
+
+  const currentMinute = minuteStart(nowMs);
+  const ring = due.find((entry) => nowMs - entry.at <= CATCH_UP_GRACE_MS);
+  let resync = false;
+  for (const entry of due) {
+    if (entry === ring || entry.at >= currentMinute) continue;
+    // Passed while the page was held up and not the one that rings now.
+    handledOccurrences.set(occurrenceKey(entry.alarm, entry.at), entry.at);
+    reportMissed(entry.alarm);
+    resync = true;
+  }
+  if (ring) {
+    const late = ring.at < currentMinute;
+    handledOccurrences.set(occurrenceKey(ring.alarm, ring.at), ring.at);
+    if (late) console.warn('Ringing late:', ring.alarm.label || ring.alarm.time, (nowMs - ring.at) / 1000, 's');
+    console.log('Triggering alarm:', ring.alarm.label || ring.alarm.time, 'at second:', new Date(nowMs).getSeconds());
+    triggerAlarm(ring.alarm, ring.at);
+    resync = resync || late;
+  }
+  return resync;
+}
+
+function triggerAlarm(alarm, occurrence, since) {
   currentlyRingingAlarm = alarm;
+  ringingOccurrence = typeof occurrence === 'number' ? occurrence : null;
+  // Kept so that a reload (the page's process died) rings it again.
+  writeSetting(RINGING_ITEM, JSON.stringify({
+    alarm: alarm, occurrence: ringingOccurrence, since: typeof since === 'number' ? since : Date.now(),
+  }));
 
   const timeElement = byId('alarm-display-time');
   if (timeElement) timeElement.textContent = alarm.time;
@@ -307,12 +450,104 @@ function triggerAlarm(alarm) {
   }
 }
 
+// The ringing is over: alarms of the current minute may still ring (a second
+// alarm of the same minute); those whose minute passed while this one rang
+// are not rung late.
+function endRinging() {
+  currentlyRingingAlarm = null;
+  ringingOccurrence = null;
+  removeSetting(RINGING_ITEM);
+  lastCheckedAt = minuteStart(Date.now()) - 1;
+}
+
 function stopTone() {
   try {
     AudioPlayer.stop();
   } catch (error) {
     console.error('Could not stop alarm tone:', error);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Pending snoozes: kept in local storage with their due moment, armed with a
+// timer and looked at by every check, so that neither a reload nor a timer
+// held up by sleep loses one.
+// ---------------------------------------------------------------------------
+
+let pendingSnoozes = [];
+let snoozeSerial = 0;
+
+function saveSnoozes() {
+  if (pendingSnoozes.length === 0) removeSetting(SNOOZES_ITEM);
+  else writeSetting(SNOOZES_ITEM, JSON.stringify(pendingSnoozes.map((entry) =>
+    ({ dueAt: entry.dueAt, alarm: entry.alarm }))));
+}
+
+function armSnooze(alarm, dueAt) {
+  const entry = { serial: ++snoozeSerial, dueAt, alarm };
+  pendingSnoozes.push(entry);
+  // A timer cannot wait beyond 2^31-1 ms (it would fire at once), and one
+  // that fires early changes nothing: the check fires the snooze when due.
+  const delay = Math.min(MAX_TIMER_MS, Math.max(0, dueAt - Date.now()));
+  setTimeout(() => {
+    if (Date.now() >= entry.dueAt) fireSnooze(entry, Date.now());
+  }, delay);
+  return entry;
+}
+
+// A snooze that comes due while another alarm rings is dropped; one found
+// long after its moment (the machine slept) is reported missed.
+function fireSnooze(entry, nowMs) {
+  const index = pendingSnoozes.indexOf(entry);
+  if (index === -1) return;
+  pendingSnoozes.splice(index, 1);
+  saveSnoozes();
+  if (currentlyRingingAlarm) return;
+  if (nowMs - entry.dueAt > CATCH_UP_GRACE_MS) {
+    reportMissed(entry.alarm);
+    syncWakeSchedule();
+    return;
+  }
+  triggerAlarm(entry.alarm, null);
+}
+
+function fireDueSnoozes(nowMs) {
+  const due = pendingSnoozes.filter((entry) => entry.dueAt <= nowMs);
+  for (const entry of due) {
+    if (currentlyRingingAlarm) break;
+    fireSnooze(entry, nowMs);
+  }
+}
+
+// Start-up, before the first check: ring again what rang when the page went
+// away (its process died), so the check does not ring it a second time.
+function resumeRinging() {
+  const nowMs = Date.now();
+  const ringing = readJsonSetting(RINGING_ITEM);
+  if (!ringing) return;
+  if (ringing.alarm && typeof ringing.alarm === 'object' && typeof ringing.since === 'number' &&
+      ringing.since <= nowMs && nowMs - ringing.since < RESUME_RINGING_MS) {
+    const occurrence = typeof ringing.occurrence === 'number' ? ringing.occurrence : null;
+    if (occurrence !== null) handledOccurrences.set(occurrenceKey(ringing.alarm, occurrence), occurrence);
+    console.log('Resuming ringing alarm:', ringing.alarm.label || ringing.alarm.time);
+    triggerAlarm(ringing.alarm, occurrence, ringing.since);
+  } else {
+    removeSetting(RINGING_ITEM);
+  }
+}
+
+// Start-up, after the first list render: re-arm the snoozes still pending.
+// One that came due meanwhile fires from its timer right after start-up, so
+// a miss it reports is not overwritten by the first render.
+function resumeSnoozes() {
+  const snoozes = readJsonSetting(SNOOZES_ITEM);
+  if (!Array.isArray(snoozes)) return;
+  for (const stored of snoozes) {
+    if (stored && typeof stored.dueAt === 'number' && stored.alarm && typeof stored.alarm === 'object') {
+      armSnooze(stored.alarm, stored.dueAt);
+    }
+  }
+  saveSnoozes();
 }
 
 function snoozeAlarm() {
@@ -324,12 +559,9 @@ function snoozeAlarm() {
 
   const minutes = alarmSnoozeMinutes(currentlyRingingAlarm);
   // A copy, so that the re-ringing does not depend on later edits of the record.
-  const snoozed = Object.assign({}, currentlyRingingAlarm);
-  setTimeout(() => {
-    if (!currentlyRingingAlarm) triggerAlarm(snoozed);
-  }, minutes * 60000);
-
-  currentlyRingingAlarm = null;
+  armSnooze(Object.assign({}, currentlyRingingAlarm), Date.now() + minutes * 60000);
+  saveSnoozes();
+  endRinging();
 
   const nextText = byId('next-alarm-text');
   if (nextText) {
@@ -343,12 +575,17 @@ function dismissAlarm() {
   const overlay = byId('alarm-notification');
   if (overlay) overlay.classList.add('hidden');
 
+  // A snoozed copy may be older than the record: the alarm was made
+  // recurring meanwhile. Only a record that is still "once" goes.
   const alarm = currentlyRingingAlarm;
   if (alarm && alarm.repeatType === 'once') {
-    AlarmManager.deleteAlarm(alarm.id);
-    console.log('Once alarm deleted:', alarm.id);
+    const stored = AlarmManager.getAlarm(alarm.id);
+    if (stored && stored.repeatType === 'once') {
+      AlarmManager.deleteAlarm(alarm.id);
+      console.log('Once alarm deleted:', alarm.id);
+    }
   }
-  currentlyRingingAlarm = null;
+  endRinging();
 
   renderAlarms();
   updateNextAlarm();
@@ -359,22 +596,22 @@ function updateNextAlarm() {
   const nextText = byId('next-alarm-text');
   if (!nextText) return;
 
-  const alarm = AlarmManager.getNextAlarm();
-  if (!alarm) {
+  const now = new Date();
+  const next = AlarmManager.getNextOccurrence(now);
+  if (!next) {
     nextText.textContent = 'No alarm set';
     nextText.classList.remove('alarm-set');
     return;
   }
 
-  const now = new Date();
-  const offset = nextOccurrenceOffset(alarm, now);
-  let dayText = '';
+  const offset = AlarmManager.dayOffset(now, next.at);
+  let dayText;
   if (offset === 0) dayText = 'Today';
   else if (offset === 1) dayText = 'Tomorrow';
-  else if (offset !== null) dayText = WEEKDAY_NAMES[WEEKDAYS_MAP[(now.getDay() + offset) % 7]];
+  else dayText = WEEKDAY_NAMES[WEEKDAYS_MAP[next.at.getDay()]];
 
-  const first = alarm.label || dayText || 'Alarm';
-  nextText.textContent = first + ', ' + alarm.time;
+  const first = next.alarm.label || dayText || 'Alarm';
+  nextText.textContent = first + ', ' + next.alarm.time;
   nextText.classList.add('alarm-set');
 }
 
@@ -456,6 +693,7 @@ function renderAlarms() {
 
   updateNextAlarm();
   syncWakeSchedule();
+  updateStorageNotice();
 }
 
 function toggleAlarm(id, enabled) {
@@ -549,6 +787,13 @@ function closeModal() {
   editingAlarmId = null;
 }
 
+// The field's maxlength already caps typing; this also holds for a pasted or
+// scripted value. Counted in characters, so no emoji is cut in half.
+function capLabel(text) {
+  const characters = Array.from(text);
+  return characters.length > LABEL_MAX_LENGTH ? characters.slice(0, LABEL_MAX_LENGTH).join('') : text;
+}
+
 // The editor's snooze length, held to the field's offered range so that a
 // saved alarm never re-rings at once or only after hours; an empty or
 // unreadable field gives the editor's default.
@@ -564,7 +809,7 @@ function saveAlarm(event) {
 
   const field = (id) => byId(id) || {};
   const timeValue = String(field('alarm-time').value || '');
-  const label = String(field('alarm-label').value || '');
+  const label = capLabel(String(field('alarm-label').value || ''));
   const sound = field('alarm-sound').value || DEFAULT_SOUND;
   let volume = parseInt(field('volume-slider').value, 10) / 100;
   if (Number.isNaN(volume)) volume = DEFAULT_END_VOLUME;
@@ -581,10 +826,10 @@ function saveAlarm(event) {
 
   // An emptied or unreadable time field: a new alarm gets the store's default
   // time; an edited one keeps the time it had, so it can still ring.
-  let time = isValidTimeText(timeValue.slice(0, 5)) ? timeValue.slice(0, 5) : '';
+  let time = AlarmManager.isUsableTime(timeValue.slice(0, 5)) ? timeValue.slice(0, 5) : '';
   if (!time && editingAlarmId) {
     const existing = AlarmManager.getAlarm(editingAlarmId);
-    time = existing && isValidTimeText(existing.time) ? existing.time : '07:00';
+    time = existing && AlarmManager.isUsableTime(existing.time) ? existing.time : '07:00';
   }
 
   const alarmData = {
@@ -965,28 +1210,25 @@ async function syncWakeSchedule() {
     const installed = (await callHost('is_wake_helper_installed')) === true;
     if (!installed) return;
 
-    const alarm = AlarmManager.getNextAlarm();
-    if (!alarm) {
+    const now = new Date();
+    const next = AlarmManager.getNextOccurrence(now);
+    if (!next) {
       await callHost('update_wake_schedule', { nextWake: null, alarmTime: null, label: null });
+      scheduledWakeAt = null;
       console.log('Wake schedule cleared - no active alarms');
       return;
     }
 
-    const minutes = minutesOfDay(alarm.time);
-    if (Number.isNaN(minutes)) throw new Error('alarm ' + alarm.id + ' has no usable time');
-
-    const now = new Date();
-    const offset = nextOccurrenceOffset(alarm, now) || 0;
-    // Calendar arithmetic on local dates carries month and year ends.
-    const wake = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset,
-      Math.floor(minutes / 60), minutes % 60, 0);
-    const nextWake = wakeTimeText(wake);
-
+    // The moment the alarm rings as the store's rule gives it, so the wake
+    // time is the one the clock rings at, also on daylight-saving days.
+    const nextWake = wakeTimeText(next.at);
+    const offset = AlarmManager.dayOffset(now, next.at);
     await callHost('update_wake_schedule', {
       nextWake,
-      alarmTime: alarm.time,
-      label: alarm.label || 'Alarm',
+      alarmTime: next.alarm.time,
+      label: next.alarm.label || 'Alarm',
     });
+    scheduledWakeAt = next.at.getTime();
     console.log('Wake schedule synced:', nextWake, '(in', offset, 'days)');
   } catch (error) {
     console.error('Sync wake schedule error:', error);
@@ -1164,10 +1406,12 @@ function init() {
   bindRepeatTypeButtons();
   loadTimeFormat();
 
+  resumeRinging();
   updateClock();
   setInterval(updateClock, 1000);
 
   renderAlarms();
+  resumeSnoozes();
 
   loadSleepModeSettings();
   checkSleepModeTime();

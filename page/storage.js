@@ -42,14 +42,19 @@ const Storage = (function () {
         }
     }
 
+    // Reading does not need the write probe: a store that is read-only or
+    // full still holds the alarms, and they must load and ring. Only a store
+    // that cannot be read at all counts as unavailable here.
     function get(key) {
-        if (!isAvailable()) {
+        let text;
+        try {
+            text = localStorage.getItem(PREFIX + key);
+        } catch (e) {
             console.warn('LocalStorage nicht verfügbar');
             return null;
         }
+        if (text === null || text === '') return null;
         try {
-            const text = localStorage.getItem(PREFIX + key);
-            if (text === null || text === '') return null;
             return JSON.parse(text);
         } catch (e) {
             console.error('Fehler beim Laden:', e);

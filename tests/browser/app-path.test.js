@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { servePage } = require('./support/serve-page.js');
-const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
+const { CHROMIUM, FONT_HOSTS, collectErrors } = require('./support/chromium.js');
 
 const MINUTE = 60 * 1000;
 
@@ -35,14 +35,7 @@ test.after(async () => {
 // page errors collected.
 async function openAt(time) {
   const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => {
-    // The refused web-font requests are expected; anything else is a fault.
-    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
-      errors.push(message.text());
-    }
-  });
+  const errors = collectErrors(page);
   await page.clock.install({ time });
   await page.goto(server.url);
   await page.evaluate(() => localStorage.clear());

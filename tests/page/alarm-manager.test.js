@@ -254,8 +254,9 @@ test('getNextAlarm follows the next-occurrence rule', async () => {
       [record({ id: 'none', time: '07:10', days: [] }), record({ id: 'b', time: '09:00' })], 'b'],
     ['equal times: stored order', MONDAY(7, 0),
       [record({ id: 'first', time: '08:00' }), record({ id: 'second', time: '08:00' })], 'first'],
-    ['no known day: first by time', MONDAY(7, 0),
-      [record({ id: 'b', time: '09:00', days: ['xx'] }), record({ id: 'a', time: '08:00', days: ['yy'] })], 'a'],
+    // Such alarms never ring, so they are never next either.
+    ['no known day: none', MONDAY(7, 0),
+      [record({ id: 'b', time: '09:00', days: ['xx'] }), record({ id: 'a', time: '08:00', days: ['yy'] })], null],
     ['no alarms', MONDAY(7, 0), [], null],
   ];
   for (const [name, now, records, expected] of cases) {

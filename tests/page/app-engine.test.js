@@ -71,11 +71,14 @@ test('an idle tick leaves the document untouched; a new minute rewrites only cha
   }
 });
 
-test('an alarm rings once, at the first tick inside its minute, and never late', async (t) => {
+test('an alarm rings once, at the first tick inside its minute, or late within ten minutes', async (t) => {
   const cases = [
     { name: 'reached by the ticking clock', start: monday(6, 59, 50), advance: 10 * SECOND, rings: true },
     { name: 'page held up across second 0', start: monday(6, 59, 50), jump: monday(7, 0, 40), advance: SECOND, rings: true },
-    { name: 'minute over before the next tick', start: monday(6, 59, 50), jump: monday(7, 1, 0), advance: SECOND, rings: false },
+    // The page was held up past the minute: late within the grace window, else reported.
+    { name: 'minute over before the next tick', start: monday(6, 59, 50), jump: monday(7, 1, 0), advance: SECOND, rings: true },
+    { name: 'ten minutes late', start: monday(6, 59, 50), jump: monday(7, 9, 59), advance: SECOND, rings: true },
+    { name: 'beyond the grace window', start: monday(6, 59, 50), jump: monday(7, 10, 1), advance: SECOND, rings: false, missed: true },
     { name: 'disabled', start: monday(6, 59, 50), advance: 10 * SECOND, rings: false, fields: { enabled: false } },
     { name: 'not set for today', start: monday(6, 59, 50), advance: 10 * SECOND, rings: false, fields: { days: ['di'] } },
     { name: 'no days at all', start: monday(6, 59, 50), advance: 10 * SECOND, rings: false, fields: { days: [] } },
@@ -90,6 +93,7 @@ test('an alarm rings once, at the first tick inside its minute, and never late',
         assert.equal(page.ringing(), c.rings);
         assert.equal(page.tones.length, c.rings ? 1 : 0);
         assert.equal(page.playing(), c.rings);
+        assert.equal(page.text('next-alarm-text').startsWith('Missed: Work, 07:00'), !!c.missed);
         if (c.rings) {
           assert.equal(page.text('alarm-display-time'), '07:00');
           assert.equal(page.text('alarm-display-label'), 'Work');
@@ -173,7 +177,8 @@ test('the screen is woken at second 30 of the minute before an alarm', async (t)
     { name: 'enabled alarm for today', time: '07:00', start: monday(6, 59, 0), wakes: 1 },
     { name: 'disabled alarm', time: '07:00', start: monday(6, 59, 0), fields: { enabled: false }, wakes: 0 },
     { name: 'alarm not set for today', time: '07:00', start: monday(6, 59, 0), fields: { days: ['di'] }, wakes: 0 },
-    { name: 'alarm at 00:00', time: '00:00', start: new Date(2026, 2, 8, 23, 59, 0), fields: { days: ALL_DAYS }, wakes: 0 },
+    // Its minute before lies on the previous day, which is no reason to stay dark.
+    { name: 'alarm at 00:00', time: '00:00', start: new Date(2026, 2, 8, 23, 59, 0), fields: { days: ALL_DAYS }, wakes: 1 },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -306,6 +311,7 @@ test('Stop ends the ringing, deletes a once alarm and refreshes list, line and s
       try {
         await page.flush();
         page.clock.tick(SECOND);
+        await page.flush();
         shell.clear();
         page.click('dismiss-btn');
         await page.flush();

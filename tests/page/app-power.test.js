@@ -319,6 +319,10 @@ test('the wake schedule names the next alarm by local date and time', async (t) 
     try {
       await page.flush();
       page.clock.tick(1000);
+      // The schedule named 07:00, which has now come: it moves on to 08:00.
+      await page.flush();
+      assert.deepEqual(shell.callsOf('update_wake_schedule').at(-1).args,
+        { nextWake: '2026-03-09T08:00:00', alarmTime: '08:00', label: 'Second' });
       shell.clear();
       page.click('snooze-btn');
       await page.flush();

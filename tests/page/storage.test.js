@@ -99,40 +99,53 @@ test('an unprefixed item of the same name is never read', async () => {
   });
 });
 
-test('unavailable storage turns every operation into its neutral result', async () => {
-  const stores = [
-    ['switched off (access throws)', (window) => {
-      Object.defineProperty(window, 'localStorage', {
-        configurable: true,
-        get() {
-          throw new window.DOMException('The operation is insecure.', 'SecurityError');
-        },
-      });
-    }],
-    ['full (every write throws, reading works)', (window) => {
-      replaceStorage(window, makeStorage(window, {
-        refuse: () => true,
-        items: { 'wecker-app-x': '{"kept":true}', use24HourFormat: 'true' },
-      }));
-    }],
-  ];
-  for (const [name, install] of stores) {
-    await withPage({ beforeScripts: install }, (page) => {
-      const Storage = page.evaluate('Storage');
-      assert.equal(Storage.isAvailable(), false, name);
-      assert.equal(Storage.set('x', 1), false, name);
-      assert.equal(Storage.get('x'), null, name);
-      assert.equal(Storage.remove('x'), false, name);
-      assert.equal(Storage.clear(), false, name);
-      assert.deepEqual([...Storage.keys()], [], name);
-      assert.deepEqual(plain(Storage.getUsage()), { used: 0, available: 0 }, name);
-      // Only set and get speak, each with one warning.
-      assert.deepEqual(messageLevels(page), [
-        'warn:LocalStorage nicht verfügbar',
-        'warn:LocalStorage nicht verfügbar',
-      ], name);
+test('storage that cannot be read turns every operation into its neutral result', async () => {
+  const install = (window) => {
+    Object.defineProperty(window, 'localStorage', {
+      configurable: true,
+      get() {
+        throw new window.DOMException('The operation is insecure.', 'SecurityError');
+      },
     });
-  }
+  };
+  await withPage({ beforeScripts: install }, (page) => {
+    const Storage = page.evaluate('Storage');
+    assert.equal(Storage.isAvailable(), false);
+    assert.equal(Storage.set('x', 1), false);
+    assert.equal(Storage.get('x'), null);
+    assert.equal(Storage.remove('x'), false);
+    assert.equal(Storage.clear(), false);
+    assert.deepEqual([...Storage.keys()], []);
+    assert.deepEqual(plain(Storage.getUsage()), { used: 0, available: 0 });
+    // Only set and get speak, each with one warning.
+    assert.deepEqual(messageLevels(page), [
+      'warn:LocalStorage nicht verfügbar',
+      'warn:LocalStorage nicht verfügbar',
+    ]);
+  });
+});
+
+test('storage that reads but cannot be written still reads; writes give their neutral result', async () => {
+  const install = (window) => {
+    replaceStorage(window, makeStorage(window, {
+      refuse: () => true,
+      items: { 'wecker-app-x': '{"kept":true}', use24HourFormat: 'true' },
+    }));
+  };
+  await withPage({ beforeScripts: install }, (page) => {
+    const Storage = page.evaluate('Storage');
+    assert.equal(Storage.isAvailable(), false);
+    assert.deepEqual(plain(Storage.get('x')), { kept: true });
+    assert.equal(Storage.get('missing'), null);
+    assert.equal(Storage.set('x', 1), false);
+    assert.deepEqual(plain(Storage.get('x')), { kept: true }, 'the refused write changed nothing');
+    assert.equal(Storage.remove('x'), false);
+    assert.equal(Storage.clear(), false);
+    assert.deepEqual([...Storage.keys()], []);
+    assert.deepEqual(plain(Storage.getUsage()), { used: 0, available: 0 });
+    // Only the refused write speaks.
+    assert.deepEqual(messageLevels(page), ['warn:LocalStorage nicht verfügbar']);
+  });
 });
 
 test('a failed write gives false with "Fehler beim Speichern:" and writes nothing', async () => {
