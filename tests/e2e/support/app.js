@@ -34,7 +34,8 @@ function makeHome(prefix = 'solvane-e2e-') {
 function launch(file, { display, home, extraEnv = {} }) {
   const env = { ...process.env, ...home.env, ...extraEnv };
   delete env.WAYLAND_DISPLAY;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
+  // The machine's session bus stays out; a test hands in a private one.
+  if (!('DBUS_SESSION_BUS_ADDRESS' in extraEnv)) delete env.DBUS_SESSION_BUS_ADDRESS;
   if (display === null) delete env.DISPLAY;
   else env.DISPLAY = display;
   const child = spawn(file, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
