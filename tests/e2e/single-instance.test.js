@@ -66,8 +66,9 @@ test('a second start raises the running clock, opens no window of its own and ex
 test('without a session bus the clock opens its window as usual', async (t) => {
   const home = app.makeHome();
   t.after(() => home.remove());
-  // An address nobody listens on: GApplication finds no bus to register on.
-  const { run, windowId } = await startApp(t, home, { DBUS_SESSION_BUS_ADDRESS: `unix:path=${home.dir}/no-bus` });
+  // Without a bus of its own the launcher hands the app an address where
+  // nothing listens: GApplication finds no bus to register on.
+  const { run, windowId } = await startApp(t, home, {});
   assert.deepEqual(x11.windowsNamed(xvfb.display, '^Solvane$'), [windowId]);
   assert.equal(run.child.exitCode, null);
 });
