@@ -7,6 +7,7 @@
 #include "bridge.hpp"
 #include "drag.hpp"
 #include "origin.hpp"
+#include "script_dialog.hpp"
 #include "timing.hpp"
 
 namespace shell::gtk {
@@ -208,6 +209,7 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
     gtk_widget_set_size_request(GTK_WIDGET(entry.view), config.width, config.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry.view));
     track_presses(entry);
+    handle_script_dialogs(entry);
     entry.popup_menu = make_popup_menu(session, window);
     g_signal_connect(widget, "destroy", G_CALLBACK(forget_window), &entry);
 
