@@ -28,7 +28,7 @@ function waitForWebProcessOtherThan(appPid, oldPid, what) {
 function regionDigest(display, region, dir) {
   const file = path.join(dir, `region-${process.pid}-${Date.now()}.png`);
   x11.screenshot(display, region, file);
-  const pixels = execFileSync('convert', [file, '-depth', '8', 'rgb:-']);
+  const pixels = execFileSync('convert', [file, '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
   fs.rmSync(file, { force: true });
   return crypto.createHash('sha256').update(pixels).digest('hex');
 }
