@@ -1,11 +1,13 @@
 #include "main_window.hpp"
 
+#include <chrono>
 #include <string>
 
 #include "app_menu.hpp"
 #include "bridge.hpp"
 #include "drag.hpp"
 #include "origin.hpp"
+#include "script_dialog.hpp"
 #include "timing.hpp"
 
 namespace shell::gtk {
@@ -61,15 +63,34 @@ gboolean show_app_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebK
     return TRUE;  // never WebKit's own menu (it offers reload and inspection)
 }
 
+gboolean reload_later(gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    entry.pending_reload = 0;
+    if (entry.view != nullptr) webkit_web_view_reload(entry.view);
+    return G_SOURCE_REMOVE;
+}
+
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
-    g_warning("web process ended (reason %d)", static_cast<int>(reason));
-    // A page that keeps crashing is left blank rather than restarted forever.
-    if (++entry.crashes <= 3) webkit_web_view_reload(view);
+    const auto wait = entry.crash_recovery.crashed(CrashRecovery::Clock::now());
+    if (wait == CrashRecovery::Clock::duration::zero()) {
+        g_warning("web process ended (reason %d); loading the page again", static_cast<int>(reason));
+        webkit_web_view_reload(view);
+        return;
+    }
+    // A page that keeps crashing is not restarted in a loop, but an alarm
+    // clock left blank for good rings nothing: try again after a while.
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    g_warning("web process ended (reason %d) again; loading the page again in %lld s", static_cast<int>(reason),
+              static_cast<long long>(seconds));
+    if (entry.pending_reload == 0)
+        entry.pending_reload = g_timeout_add_seconds(static_cast<guint>(seconds), reload_later, &entry);
 }
 
 void forget_window(GtkWidget*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
+    if (entry.pending_reload != 0) g_source_remove(entry.pending_reload);
+    entry.pending_reload = 0;
     entry.window = nullptr;
     entry.view = nullptr;
     entry.popup_menu = nullptr;
@@ -190,6 +211,7 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
     gtk_widget_set_size_request(GTK_WIDGET(entry.view), config.width, config.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry.view));
     track_presses(entry);
+    handle_script_dialogs(entry);
     entry.popup_menu = make_popup_menu(session, window);
     g_signal_connect(widget, "destroy", G_CALLBACK(forget_window), &entry);
 

@@ -36,7 +36,12 @@ void on_startup(GApplication*, gpointer data) {
 
 void on_activate(GApplication*, gpointer data) {
     auto& session = *static_cast<Session*>(data);
-    if (session.context) return;  // windows exist already
+    if (session.context) {
+        // Another start of the program asked this one to show itself.
+        for (auto& [label, entry] : session.windows)
+            if (entry->window != nullptr) gtk_window_present(entry->window);
+        return;
+    }
     session.context = gtk::make_web_context(session);
     for (const WindowConfig& window : session.config.windows) {
         auto opened = gtk::open_window(session, window);
@@ -99,7 +104,10 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
 
     const char* id = g_application_id_is_valid(session.config.identifier.c_str()) ? session.config.identifier.c_str()
                                                                                   : nullptr;
-    session.app = gtk::adopt(gtk_application_new(id, G_APPLICATION_NON_UNIQUE));
+    // One instance per session: a second start hands its activation to the
+    // running one over the session bus and ends with status 0. Without a
+    // session bus GApplication cannot see other instances and runs as usual.
+    session.app = gtk::adopt(gtk_application_new(id, G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(session.app.get(), "startup", G_CALLBACK(on_startup), &session);
     g_signal_connect(session.app.get(), "activate", G_CALLBACK(on_activate), &session);
 

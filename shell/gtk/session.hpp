@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crash_recovery.hpp"
 #include "gobject_ptr.hpp"
 #include "shell/app.hpp"
 #include "shell/config.hpp"
@@ -36,7 +37,8 @@ struct WindowEntry {
     WebKitWebView* view = nullptr;    // child of window
     GtkWidget* popup_menu = nullptr;  // attached to window, destroyed with it
     PressRecord last_press;
-    int crashes = 0;
+    CrashRecovery crash_recovery;
+    guint pending_reload = 0;  // GLib source of a reload put off after repeated crashes
 };
 
 // One menu action with what it needs when activated.

@@ -34,8 +34,13 @@ function makeHome(prefix = 'solvane-e2e-') {
 function launch(file, { display, home, extraEnv = {} }) {
   const env = { ...process.env, ...home.env, ...extraEnv };
   delete env.WAYLAND_DISPLAY;
-  // No session bus of the machine's; a test may hand the program a private one.
-  if (!extraEnv.DBUS_SESSION_BUS_ADDRESS) delete env.DBUS_SESSION_BUS_ADDRESS;
+  // The machine's session bus stays out, and so does one started on demand
+  // for the X display (dbus-launch's autolaunch would outlive the app and
+  // start desktop services inside the temporary home): without a private bus
+  // from the test, the app gets an address where nothing listens.
+  if (!('DBUS_SESSION_BUS_ADDRESS' in extraEnv) && !('DBUS_SESSION_BUS_ADDRESS' in home.env)) {
+    env.DBUS_SESSION_BUS_ADDRESS = `unix:path=${path.join(home.dir, 'no-session-bus')}`;
+  }
   if (display === null) delete env.DISPLAY;
   else env.DISPLAY = display;
   const child = spawn(file, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });

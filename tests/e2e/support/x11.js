@@ -47,6 +47,35 @@ function findWindows(display, pid, name) {
   }
 }
 
+// Visible top-level windows of any process whose name matches.
+function windowsNamed(display, name) {
+  try {
+    return run(display, 'xdotool', ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+// The root window's children from the top of the stack down. Without a
+// window manager the toplevels are the root's own children.
+function stackingOrder(display) {
+  const ids = [...run(display, 'xwininfo', ['-root', '-children']).matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => Number(m[1]));
+  return ids;
+}
+
+// True when `upper` lies above `lower` on the screen's stack.
+function isAbove(display, upper, lower) {
+  const order = stackingOrder(display);
+  const a = order.indexOf(Number(upper));
+  const b = order.indexOf(Number(lower));
+  if (a < 0 || b < 0) throw new Error(`window ${a < 0 ? upper : lower} is not a toplevel`);
+  return a < b;
+}
+
+function focusedWindow(display) {
+  return Number(run(display, 'xdotool', ['getwindowfocus']).trim());
+}
+
 function geometry(display, windowId) {
   const info = run(display, 'xwininfo', ['-id', windowId]);
   const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
@@ -95,5 +124,5 @@ function xdotool(display, ...args) {
 }
 
 module.exports = {
-  SCREEN, startXvfb, stopProcess, findWindows, geometry, properties, distinctColours, screenshot, pixel, shareOfColour, xdotool,
+  SCREEN, startXvfb, stopProcess, findWindows, windowsNamed, isAbove, focusedWindow, geometry, properties, distinctColours, screenshot, pixel, shareOfColour, xdotool,
 };

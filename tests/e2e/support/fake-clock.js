@@ -1,0 +1,32 @@
+'use strict';
+// A clock for the app that the test moves from outside: Debian's libfaketime
+// preloaded into the app (and the WebKit processes it starts), reading its
+// offset from a file. It moves the wall clock and CLOCK_MONOTONIC alike.
+const fs = require('node:fs');
+const path = require('node:path');
+
+const LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1';
+
+function makeFakeClock(dir) {
+  if (!fs.existsSync(LIBRARY)) throw new Error(`${LIBRARY} is missing: install the faketime package`);
+  const file = path.join(dir, 'faketime');
+  let offset = 0;
+  const write = () => fs.writeFileSync(file, `${offset >= 0 ? '+' : ''}${offset}\n`);
+  write();
+  return {
+    env: {
+      LD_PRELOAD: LIBRARY,
+      FAKETIME_TIMESTAMP_FILE: file,
+      // Read the file again at most once a second: the clock moves soon
+      // after the test moves it, without a file read on every time query.
+      FAKETIME_CACHE_DURATION: '1',
+    },
+    // Seconds the app's clocks run ahead of the real ones.
+    get offset() { return offset; },
+    advance(seconds) { offset += seconds; write(); },
+    // The app's current time, as a Date.
+    now() { return new Date(Date.now() + offset * 1000); },
+  };
+}
+
+module.exports = { makeFakeClock };
