@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test tier:
 #   1. C++ (GoogleTest through ctest): shell core, host, commands, helper, stand-ins;
-#   2. page scripts in jsdom with a controlled clock (node --test tests/page);
-#   3. the page in headless Chromium (node --test tests/browser);
-#   4. the real app under Xvfb (node --test tests/e2e).
+#   2. the same C++ tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      (scripts/sanitize.sh, in build-asan/);
+#   3. each libFuzzer target for a short fixed number of inputs (scripts/fuzz.sh,
+#      in build-fuzz/), each target counted as one test;
+#   4. page scripts in jsdom with a controlled clock (node --test tests/page);
+#   5. the page in headless Chromium (node --test tests/browser);
+#   6. the real app under Xvfb (node --test tests/e2e).
 # Every tier runs even when an earlier one fails; the exit status is non-zero
 # when any failed. Logs go to build/test-logs/.
 set -uo pipefail
@@ -33,10 +37,24 @@ tier() {  # tier NAME COMMAND...
   if "$@" 2>&1 | tee "$logs/$name.log"; then :; else failed_tiers+=("$name"); fi
 }
 
+count_ctest() {  # ctest closes with "N% tests passed, N tests failed out of N"
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1])); passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+}
+
 tier cpp ctest --test-dir build --output-on-failure -j2
-line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/cpp.log" | tail -1)
-if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-  failed=$((failed + BASH_REMATCH[1])); passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+count_ctest "$logs/cpp.log"
+
+tier asan "$root/scripts/sanitize.sh"
+count_ctest "$logs/asan.log"
+
+tier fuzz "$root/scripts/fuzz.sh" --runs 2000
+line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$logs/fuzz.log" | tail -1)
+if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+  passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
 fi
 
 for suite in page browser e2e; do

@@ -1,7 +1,8 @@
 // What the command bodies take from their surroundings: where the file system
-// starts, where the shipped resources lie, the environment their children get
-// and the clock. The release build uses the real ones; tests point them at a
-// temporary root, fake tools and a fixed time.
+// starts, where the shipped resources lie, the environment their children get,
+// how programs are started and the clock. The release build uses the real
+// ones; tests point them at a temporary root, fake tools and a fixed time, and
+// the fuzz targets replace the process runner so that nothing is started.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/process.hpp"
+
 namespace solvane::commands {
 
 struct Context {
@@ -21,6 +24,9 @@ struct Context {
     // PATH here is also where programs are looked up by name.
     std::map<std::string, std::string> child_env;
     std::function<std::chrono::system_clock::time_point()> now;
+    // Every program a command starts goes through these two.
+    std::function<decltype(start_detached)> start_program = start_detached;
+    std::function<decltype(run_captured)> run_program = run_captured;
 
     // A path of the system's layout ("/Users/Shared/Solvane") under `root`.
     std::filesystem::path at(std::string_view absolute) const;

@@ -50,7 +50,7 @@ std::expected<std::string, std::string> run_script(const Context& ctx, const Dir
 
     std::string command = "bash " + shell_word(script.string());
     if (d.pass_helpers_dir) command += " " + shell_word(helpers.string());
-    auto finished = run_captured("osascript", {"-e", admin_statement(command)}, ctx.child_env);
+    auto finished = ctx.run_program("osascript", {"-e", admin_statement(command)}, ctx.child_env);
     if (!finished) return std::unexpected(std::string(d.cannot_run) + finished.error());
     if (finished->succeeded) return decode_lossy(finished->out);
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kLogTailLines = 10;
 
 bool label_loaded(const Context& ctx, std::string_view label) {
-    auto listed = run_captured("launchctl", {"list"}, ctx.child_env);
+    auto listed = ctx.run_program("launchctl", {"list"}, ctx.child_env);
     if (!listed) return false;
     return decode_lossy(listed->out).find(label) != std::string::npos;
 }

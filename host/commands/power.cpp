@@ -12,13 +12,13 @@ shell::CommandResult prevent_sleep(const Context& ctx, std::uint32_t minutes) {
             "Fehler: " + std::to_string(minutes) + " minutes is too long; at most " +
             std::to_string(kMaxSleepMinutes) + " minutes can be requested");
     const std::uint32_t seconds = minutes * 60;
-    auto started = start_detached("caffeinate", {"-d", "-t", std::to_string(seconds)}, ctx.child_env);
+    auto started = ctx.start_program("caffeinate", {"-d", "-t", std::to_string(seconds)}, ctx.child_env);
     if (!started) return shell::CommandResult::failure("Fehler: " + started.error());
     return shell::CommandResult::success("Schlafmodus für " + std::to_string(minutes) + " Minuten deaktiviert");
 }
 
 shell::CommandResult wake_screen(const Context& ctx) {
-    auto started = start_detached("caffeinate", {"-u", "-t", "5"}, ctx.child_env);
+    auto started = ctx.start_program("caffeinate", {"-u", "-t", "5"}, ctx.child_env);
     if (!started) return shell::CommandResult::failure("Fehler: " + started.error());
     return shell::CommandResult::success("Bildschirm aufgeweckt");
 }

@@ -84,6 +84,37 @@ TEST_F(DispatchTest, CheckSleepPermissionIsAlwaysTrue) {
     }
 }
 
+TEST_F(DispatchTest, EveryProgramIsStartedThroughTheContextsRunner) {
+    // Nothing named caffeinate, launchctl or osascript lies on the children's
+    // PATH: only the runners below can make these calls succeed.
+    std::vector<std::vector<std::string>> started;
+    ctx.start_program = [&](const std::string& program, const std::vector<std::string>& args,
+                            const commands::Environment&) -> std::expected<void, std::string> {
+        started.push_back({program});
+        started.back().insert(started.back().end(), args.begin(), args.end());
+        return {};
+    };
+    ctx.run_program = [&](const std::string& program, const std::vector<std::string>& args,
+                          const commands::Environment&) -> std::expected<commands::Finished, std::string> {
+        started.push_back({program});
+        started.back().insert(started.back().end(), args.begin(), args.end());
+        if (program == "launchctl") return commands::Finished{true, 0, "1\t0\tapp.solvane.wakehelper\n", ""};
+        return commands::Finished{true, 0, "from the runner", ""};
+    };
+    write_script(resources / "helpers" / "install.sh", "exit 0");
+
+    EXPECT_EQ(run("prevent_sleep", {{"minutes", 2}}).value, json("Schlafmodus für 2 Minuten deaktiviert"));
+    EXPECT_EQ(run("wake_screen").value, json("Bildschirm aufgeweckt"));
+    EXPECT_EQ(run("get_wake_helper_status").value.at("daemon_loaded"), json(true));
+    EXPECT_EQ(run("install_wake_helper").value, json("Wake Helper erfolgreich installiert.\nfrom the runner"));
+
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{"caffeinate", "-d", "-t", "120"}));
+    EXPECT_EQ(started[1], (std::vector<std::string>{"caffeinate", "-u", "-t", "5"}));
+    EXPECT_EQ(started[2], (std::vector<std::string>{"launchctl", "list"}));
+    EXPECT_EQ(started[3].at(0), "osascript");
+}
+
 }  // namespace
 }  // namespace solvane::testing
 
