@@ -1,5 +1,4 @@
 #include "data_folder.hpp"
-#include "commands/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "wake/files.hpp"
+
 namespace solvane::helper {
 
 namespace {
@@ -22,19 +23,9 @@ constexpr std::size_t kKeptLogLines = 200;
 
 std::string error_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
-UniqueFd open_folder(const std::filesystem::path& dir) {
-    return UniqueFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+using wake::open_folder;
+using wake::UniqueFd;
+using wake::write_all;
 
 std::string read_all(int fd) {
     std::string text;

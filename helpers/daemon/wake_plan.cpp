@@ -1,7 +1,7 @@
 #include "wake_plan.hpp"
 
-#include "commands/local_time.hpp"
-#include "commands/wake_schedule.hpp"
+#include "wake/local_time.hpp"
+#include "wake/wake_schedule.hpp"
 
 namespace solvane::helper {
 

@@ -5,7 +5,7 @@
 #include "commands/helper_layout.hpp"
 #include "commands/process.hpp"
 #include "commands/text.hpp"
-#include "commands/wake_schedule.hpp"
+#include "wake/wake_schedule.hpp"
 
 namespace solvane::commands {
 

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "commands/helper_layout.hpp"
-#include "commands/local_time.hpp"
 #include "commands/schedule_file.hpp"
-#include "commands/wake_schedule.hpp"
+#include "wake/files.hpp"
+#include "wake/local_time.hpp"
+#include "wake/wake_schedule.hpp"
 
 namespace solvane::commands {
 
@@ -31,7 +32,7 @@ shell::CommandResult update_wake_schedule(const Context& ctx, const std::optiona
     set_folder_mode(dir, 0777);
 
     wake::WakeSchedule schedule{next_wake, next_wake.has_value(), alarm_time, label};
-    if (auto written = replace_file(dir, kScheduleFile, wake::schedule_text(schedule), 0666); !written)
+    if (auto written = wake::replace_file(dir, kScheduleFile, wake::schedule_text(schedule), 0666); !written)
         return shell::CommandResult::failure("Cannot write schedule: " + written.error());
 
     if (!next_wake) return shell::CommandResult::success("Wake-Schedule deaktiviert");
@@ -62,7 +63,7 @@ shell::CommandResult schedule_wake(const Context& ctx, std::uint8_t hour, std::u
 
     const auto dir = active_helper(ctx).data_dir;
     (void)create_folder(dir);  // a failure shows in the write below
-    if (auto written = replace_file(dir, kScheduleFile, wake::schedule_text(schedule), std::nullopt); !written)
+    if (auto written = wake::replace_file(dir, kScheduleFile, wake::schedule_text(schedule), std::nullopt); !written)
         return shell::CommandResult::failure("Write error: " + written.error());
     return shell::CommandResult::success("Aufwachen geplant für " + next_wake);
 }

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 
 #include "commands/process.hpp"
-#include "commands/schedule_file.hpp"
-#include "commands/wake_schedule.hpp"
+#include "wake/files.hpp"
+#include "wake/wake_schedule.hpp"
 #include "test_support.hpp"
 
 extern char** environ;
@@ -37,7 +37,7 @@ protected:
         return *done;
     }
     void schedule(const std::string& text) {
-        ASSERT_TRUE(commands::replace_file(data, "schedule.json", text, 0666));
+        ASSERT_TRUE(wake::replace_file(data, "schedule.json", text, 0666));
     }
     std::string last_log_line() {
         auto log = read_file(data / "helper.log");

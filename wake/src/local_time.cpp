@@ -1,4 +1,4 @@
-#include "commands/local_time.hpp"
+#include "wake/local_time.hpp"
 
 #include <algorithm>
 #include <charconv>
