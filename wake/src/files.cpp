@@ -36,7 +36,9 @@ bool write_all(int fd, std::string_view data) {
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& dir, std::string_view name,
                                               std::string_view content, std::optional<mode_t> mode) {
-    UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A linked folder is refused: the helper would not read through it, and
+    // it may lead wherever its maker wants the file.
+    UniqueFd dir_fd = open_folder(dir);
     if (!dir_fd) return std::unexpected(describe(errno));
 
     if (!mode) {

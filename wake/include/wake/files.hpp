@@ -22,7 +22,8 @@ UniqueFd open_folder(const std::filesystem::path& dir);
 // Writes all of `data`, retrying after interruptions and short writes.
 bool write_all(int fd, std::string_view data);
 
-// Writes `name` in `dir` through a fresh temporary file renamed over it.
+// Writes `name` in `dir` through a fresh temporary file renamed over it;
+// `dir` itself must not be a link.
 // `mode`: the new file's permission bits; without it the bits of the file
 // being replaced are kept (a first file gets the usual 0666 less umask).
 // Error: the system's description.
