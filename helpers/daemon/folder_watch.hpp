@@ -1,28 +1,36 @@
-// Waits until schedule.json in the data folder may have changed, or until a
-// re-check is due. The folder may not exist yet; it is watched once it does.
+// Waits until schedule.json in the data folder may have changed, a stop is
+// requested, or the re-check is due. The folder may be missing, or deleted
+// and made again: its parent is watched for its return, so the watch is
+// back at once rather than at the next re-check.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+
+#include "wake/unique_fd.hpp"
 
 namespace solvane::helper {
 
 class FolderWatch {
 public:
     explicit FolderWatch(std::filesystem::path dir);
-    ~FolderWatch();
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
 
-    // Returns after a change to schedule.json, after `seconds`, or early
-    // when a signal arrives.
-    void wait(int seconds);
+    enum class Woken { changed, due, stop };
+
+    // Returns `changed` after a change to schedule.json or to the folder
+    // itself, `stop` when `stop_fd` becomes readable, `due` at `deadline`.
+    // Other events in the folder (the log, temporary files) are read and
+    // ignored; they never move the deadline.
+    Woken wait(std::chrono::steady_clock::time_point deadline, int stop_fd);
 
 private:
-    void try_watch();
+    void arm();
+    bool read_events();  // true when one of them matters
 
     std::filesystem::path dir_;
-    int inotify_ = -1;
-    int watch_ = -1;
+    wake::UniqueFd inotify_;
+    int folder_watch_ = -1;
+    int parent_watch_ = -1;
 };
 
 }  // namespace solvane::helper

@@ -1,9 +1,9 @@
 // SolvaneWakeHelper: runs as root and wakes the machine from suspend for the
 // next alarm. It follows schedule.json in the shared data folder (written by
-// the app) and sets the RTC wake alarm to its nextWake; its own account of
-// what it did goes to helper.log beside it, which the app shows.
+// the app) and sets the RTC wake alarm a little ahead of its nextWake; its
+// own account of what it did goes to helper.log beside it, which the app
+// shows.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -13,21 +13,13 @@
 #include "folder_watch.hpp"
 #include "options.hpp"
 #include "rtc_alarm.hpp"
-#include "wake_plan.hpp"
+#include "stop_signals.hpp"
+#include "wake/local_time.hpp"
+#include "wake/wake_plan.hpp"
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
-
-void request_stop(int) { stop_requested = 1; }
-
-void install_stop_handlers() {
-    struct sigaction action{};
-    action.sa_handler = request_stop;  // no SA_RESTART: the wait returns at once
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
+using namespace solvane;
 
 std::string timestamp() {
     std::time_t now = std::time(nullptr);
@@ -38,46 +30,90 @@ std::string timestamp() {
     return text;
 }
 
-void log(const solvane::helper::DataFolder& folder, const std::string& message) {
+void log(const helper::DataFolder& folder, const std::string& message) {
     const std::string line = timestamp() + " " + message;
-    if (auto written = folder.append_log(line); !written) std::fprintf(stderr, "%s (log: %s)\n", line.c_str(), written.error().c_str());
+    if (auto written = folder.append_log(line); !written)
+        std::fprintf(stderr, "%s (log: %s)\n", helper::escape_control(line).c_str(), written.error().c_str());
 }
+
+std::string rtc_text(const std::expected<std::optional<std::time_t>, std::string>& held) {
+    if (!held) return held.error();
+    if (!*held) return "it holds no alarm";
+    return "it holds " + wake::format_local(wake::local_of(**held));
+}
+
+// Brings the RTC to the plan and logs what changed. Only what the RTC holds
+// afterwards counts: after a failed set it may hold nothing at all, and the
+// next round sets it again.
+class Applier {
+public:
+    Applier(const helper::DataFolder& folder, std::filesystem::path wakealarm)
+        : folder_(folder), wakealarm_(std::move(wakealarm)) {}
+
+    void apply(const wake::WakePlan& plan) {
+        auto held = helper::read_wake_alarm(wakealarm_);
+        std::optional<std::string> set_error;
+        if (!held || *held != plan.wake) {
+            if (auto set = helper::set_wake_alarm(wakealarm_, plan.wake); !set) set_error = set.error();
+            held = helper::read_wake_alarm(wakealarm_);
+        }
+        if (held && *held == plan.wake) {
+            failed_.reset();
+            if (plan != logged_) log(folder_, plan.reason + (plan.wake ? ", wake alarm set" : ", wake alarm cleared"));
+            logged_ = plan;
+            return;
+        }
+        logged_.reset();
+        if (plan != failed_)
+            log(folder_, plan.reason + ", but the wake alarm could not be set: " + set_error.value_or(rtc_text(held)));
+        failed_ = plan;
+    }
+
+private:
+    const helper::DataFolder& folder_;
+    std::filesystem::path wakealarm_;
+    std::optional<wake::WakePlan> logged_;
+    std::optional<wake::WakePlan> failed_;  // logged once, retried every round
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace solvane::helper;
+    using Clock = std::chrono::steady_clock;
     auto options = parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr, "SolvaneWakeHelper: %s\n", options.error().c_str());
         return 64;
     }
-    install_stop_handlers();
-    tzset();
+    const wake::UniqueFd stop = stop_signals();
 
     DataFolder folder(options->data_dir);
     FolderWatch watch(options->data_dir);
-    std::optional<WakePlan> applied;
-    std::optional<WakePlan> failed;  // logged once, retried every round
+    Applier rtc(folder, options->wakealarm);
+    const auto recheck = std::chrono::seconds(options->recheck_seconds);
 
     if (!options->once) log(folder, "helper started");
-    while (!stop_requested) {
-        auto text = folder.read_schedule();
-        WakePlan plan = text ? plan_wake(*text, std::chrono::system_clock::now())
-                             : WakePlan{std::nullopt, text.error() + ", treated as no schedule"};
-        if (plan != applied) {
-            if (auto set = set_wake_alarm(options->wakealarm, plan.wake); set) {
-                log(folder, plan.reason + (plan.wake ? ", wake alarm set" : ", wake alarm cleared"));
-                applied = plan;
-            } else if (plan != failed) {
-                log(folder, plan.reason + ", but the wake alarm could not be set: " + set.error());
-                failed = plan;
-            }
+    auto deadline = Clock::now();
+    bool stopped = false;
+    while (!stopped) {
+        if (Clock::now() >= deadline) {
+            // The re-check catches what no event announced (a lost event, a
+            // passed wake time, a failed set); events never postpone it.
+            deadline = Clock::now() + recheck;
+            if (int removed = folder.remove_stale_temporaries(); removed > 0)
+                log(folder, "removed " + std::to_string(removed) + " stale temporary file(s)");
         }
+        // The zone may have changed since the last round (the user moved,
+        // or the system was told another one).
+        wake::reload_time_zone();
+        auto text = folder.read_schedule();
+        rtc.apply(text ? wake::plan_wake(*text, std::time(nullptr))
+                       : wake::WakePlan{std::nullopt, text.error() + ", treated as no schedule"});
         if (options->once) break;
-        watch.wait(options->recheck_seconds);
+        stopped = watch.wait(deadline, stop.get()) == FolderWatch::Woken::stop;
     }
-    if (stop_requested) {
+    if (stopped) {
         // A helper that is gone must not wake the machine any more.
         (void)set_wake_alarm(options->wakealarm, std::nullopt);
         log(folder, "helper stopped, wake alarm cleared");

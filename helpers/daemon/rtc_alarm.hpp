@@ -13,4 +13,9 @@ namespace solvane::helper {
 
 std::expected<void, std::string> set_wake_alarm(const std::filesystem::path& file, std::optional<std::time_t> when);
 
+// What the RTC holds now: nullopt when no alarm is set (it reads empty, or 0).
+// The alarm also changes without us (it fires, or another program sets it),
+// so what we wrote is never taken for what it holds.
+std::expected<std::optional<std::time_t>, std::string> read_wake_alarm(const std::filesystem::path& file);
+
 }  // namespace solvane::helper

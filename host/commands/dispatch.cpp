@@ -69,6 +69,11 @@ shell::CommandHandler make_command_handler(Context ctx) {
         const auto& table = commands();
         auto it = table.find(name);
         if (it == table.end()) return std::nullopt;
+        // A list or a text where the argument object belongs is a wrong
+        // call, not a call without arguments.
+        if (!args.is_object())
+            return CommandResult::failure(
+                shell::arguments_error(name, std::string("expected an object, got ") + args.type_name()));
         return it->second(*shared, args);
     };
 }

@@ -5,7 +5,9 @@
 #include "commands/helper_layout.hpp"
 #include "commands/process.hpp"
 #include "commands/text.hpp"
-#include "commands/wake_schedule.hpp"
+#include "wake/bounded_read.hpp"
+#include "wake/folder_layout.hpp"
+#include "wake/wake_schedule.hpp"
 
 namespace solvane::commands {
 
@@ -47,17 +49,23 @@ nlohmann::ordered_json wake_helper_status(const Context& ctx) {
     const bool installed = is_wake_helper_installed(ctx);
     const auto active = active_helper(ctx);
 
+    // Any local account can put anything under these names: whatever cannot
+    // be read quickly and within bounds counts as no file.
     bool has_schedule = false;
     nlohmann::ordered_json next_wake = nullptr;
-    if (auto text = read_utf8_file(active.data_dir / "schedule.json")) {
-        if (auto schedule = wake::read_schedule(*text)) {
+    auto text = wake::read_small_file(active.data_dir, wake::kScheduleName, wake::kMaxScheduleBytes);
+    if (text && *text && is_utf8(**text)) {
+        if (auto schedule = wake::read_schedule(**text)) {
             if (schedule->next_wake) next_wake = *schedule->next_wake;
             has_schedule = schedule->next_wake && schedule->enabled;
         }
     }
 
+    // The lines are taken from the log's end only; the helper keeps the log
+    // within this bound, so normally that is all of it.
     nlohmann::ordered_json log_tail = nullptr;
-    if (auto log = read_utf8_file(active.data_dir / "helper.log")) log_tail = last_lines(*log, kLogTailLines);
+    auto log = wake::read_tail(active.data_dir, wake::kLogName, wake::kMaxLogBytes);
+    if (log && *log && is_utf8(**log)) log_tail = last_lines(**log, kLogTailLines);
 
     nlohmann::ordered_json status;
     status["installed"] = installed;

@@ -3,21 +3,23 @@
 #include <cstdio>
 
 #include "commands/helper_layout.hpp"
-#include "commands/local_time.hpp"
 #include "commands/schedule_file.hpp"
-#include "commands/wake_schedule.hpp"
+#include "wake/files.hpp"
+#include "wake/folder_layout.hpp"
+#include "wake/local_time.hpp"
+#include "wake/wake_schedule.hpp"
 
 namespace solvane::commands {
 
 namespace {
 
-constexpr std::string_view kScheduleFile = "schedule.json";
+using wake::kScheduleName;
 
-// The first instant of `wall` (or of its resolution) later than `now`.
+// The first instant of `wall` later than `now` (to the second: a target at
+// 07:30:00 is passed from 07:30:00.000 on).
 std::optional<std::time_t> next_instant(const wake::LocalDateTime& wall, std::chrono::system_clock::time_point now) {
-    for (std::time_t t : wake::resolve_local(wall))
-        if (std::chrono::system_clock::from_time_t(t) > now) return t;
-    return std::nullopt;
+    const std::time_t second = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(now));
+    return wake::next_instant(wall, second);
 }
 
 }  // namespace
@@ -25,13 +27,19 @@ std::optional<std::time_t> next_instant(const wake::LocalDateTime& wall, std::ch
 shell::CommandResult update_wake_schedule(const Context& ctx, const std::optional<std::string>& next_wake,
                                           const std::optional<std::string>& alarm_time,
                                           const std::optional<std::string>& label) {
+    wake::WakeSchedule schedule{next_wake, next_wake.has_value(), alarm_time, label};
+    const std::string text = wake::schedule_text(schedule);
+    // A file the helper would refuse to read must not be answered as written.
+    if (text.size() > wake::kMaxScheduleBytes)
+        return shell::CommandResult::failure("Cannot write schedule: the schedule would be " +
+                                             std::to_string(text.size()) + " bytes, more than the " +
+                                             std::to_string(wake::kMaxScheduleBytes) + " the wake helper reads");
     const auto dir = active_helper(ctx).data_dir;
     if (auto made = create_folder(dir); !made)
         return shell::CommandResult::failure("Cannot create directory: " + made.error());
     set_folder_mode(dir, 0777);
 
-    wake::WakeSchedule schedule{next_wake, next_wake.has_value(), alarm_time, label};
-    if (auto written = replace_file(dir, kScheduleFile, wake::schedule_text(schedule), 0666); !written)
+    if (auto written = wake::replace_file(dir, kScheduleName, text, 0666); !written)
         return shell::CommandResult::failure("Cannot write schedule: " + written.error());
 
     if (!next_wake) return shell::CommandResult::success("Wake-Schedule deaktiviert");
@@ -62,7 +70,7 @@ shell::CommandResult schedule_wake(const Context& ctx, std::uint8_t hour, std::u
 
     const auto dir = active_helper(ctx).data_dir;
     (void)create_folder(dir);  // a failure shows in the write below
-    if (auto written = replace_file(dir, kScheduleFile, wake::schedule_text(schedule), std::nullopt); !written)
+    if (auto written = wake::replace_file(dir, kScheduleName, wake::schedule_text(schedule), std::nullopt); !written)
         return shell::CommandResult::failure("Write error: " + written.error());
     return shell::CommandResult::success("Aufwachen geplant für " + next_wake);
 }

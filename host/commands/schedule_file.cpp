@@ -1,36 +1,12 @@
 #include "commands/schedule_file.hpp"
-#include "commands/unique_fd.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <cstdio>
-#include <random>
 #include <system_error>
-#include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "wake/files.hpp"
 
 namespace solvane::commands {
-
-namespace {
-
-std::string describe(int err) { return std::strerror(err); }
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 std::expected<void, std::string> create_folder(const std::filesystem::path& dir) {
     std::error_code ec;
@@ -40,46 +16,7 @@ std::expected<void, std::string> create_folder(const std::filesystem::path& dir)
 }
 
 void set_folder_mode(const std::filesystem::path& dir, mode_t mode) {
-    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd) ::fchmod(fd.get(), mode);
-}
-
-std::expected<void, std::string> replace_file(const std::filesystem::path& dir, std::string_view name,
-                                              std::string_view content, std::optional<mode_t> mode) {
-    UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir_fd) return std::unexpected(describe(errno));
-
-    if (!mode) {
-        struct stat old{};
-        if (::fstatat(dir_fd.get(), std::string(name).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(old.st_mode))
-            mode = old.st_mode & 07777;
-    }
-
-    // A name nobody else can have prepared: created here, exclusively, and
-    // never through a link.
-    std::random_device random;
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        temp = "." + std::string(name) + suffix;
-        raw = ::openat(dir_fd.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) return std::unexpected(describe(errno));
-    }
-    if (raw < 0) return std::unexpected(describe(EEXIST));
-    UniqueFd file(raw);
-
-    auto fail = [&](int err) -> std::expected<void, std::string> {
-        ::unlinkat(dir_fd.get(), temp.c_str(), 0);
-        return std::unexpected(describe(err));
-    };
-    if (!write_all(file.get(), content)) return fail(errno);
-    if (mode) ::fchmod(file.get(), *mode);  // a refused mode still leaves a good file
-    if (::close(file.release()) != 0) return fail(errno);
-    if (::renameat(dir_fd.get(), temp.c_str(), dir_fd.get(), std::string(name).c_str()) != 0) return fail(errno);
-    return {};
+    if (auto fd = wake::open_folder(dir)) ::fchmod(fd.get(), mode);
 }
 
 }  // namespace solvane::commands

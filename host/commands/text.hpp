@@ -8,8 +8,7 @@
 
 namespace solvane::commands {
 
-// The whole file when it can be read and is valid UTF-8.
-std::optional<std::string> read_utf8_file(const std::filesystem::path& file);
+bool is_utf8(std::string_view bytes);
 
 // Invalid byte sequences replaced with U+FFFD.
 std::string decode_lossy(std::string_view bytes);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "message_text.hpp"
 #include "shell/permissions.hpp"
 
 namespace shell::gtk {
@@ -19,19 +20,27 @@ answer failure(answer error) {
     return answer{{"ok", false}, {"error", std::move(error)}};
 }
 
-json arguments_of(const json& message) {
+// The call's argument object, by reference (never copied); an absent or
+// null one counts as empty. nullptr for anything that is no object.
+const json* arguments_of(const json& message) {
+    static const json empty = json::object();
     const auto args = message.find("args");
-    if (args == message.end() || args->is_null()) return json::object();
-    return *args;
+    if (args == message.end() || args->is_null()) return &empty;
+    return args->is_object() ? &*args : nullptr;
 }
+
 
 answer invoke(const json& message, const BridgeContext& context) {
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) return failure("invalid bridge message: missing command name");
     const std::string command = name->get<std::string>();
     if (!context.commands) return failure(not_found_error(command));
+    const json* args = arguments_of(message);
+    // Taking a list or a text for "no arguments" would let a call that is
+    // wrong do something (a schedule switched off) and answer success.
+    if (!args) return failure(arguments_error(command, std::string("expected an object, got ") + message.at("args").type_name()));
     try {
-        const std::optional<CommandResult> result = context.commands(command, arguments_of(message));
+        const std::optional<CommandResult> result = context.commands(command, *args);
         if (!result) return failure(not_found_error(command));
         return result->ok ? success(result->value) : failure(result->value);
     } catch (const std::exception& error) {
@@ -50,10 +59,10 @@ answer operate(const json& message, const BridgeContext& context) {
                                                                               : context.requester;
     if (!is_permitted(context.config, context.requester, operation))
         return failure(refusal_text(context.requester, operation));
-    const json args = arguments_of(message);
-    if (!args.is_object()) return failure("invalid arguments for " + operation);
+    const json* args = arguments_of(message);
+    if (!args) return failure("invalid arguments for " + operation + std::string(": expected an object, got ") + message.at("args").type_name());
     try {
-        auto result = context.windows.perform(target, operation, args);
+        auto result = context.windows.perform(target, operation, *args);
         return result ? success(answer(std::move(*result))) : failure(result.error());
     } catch (const std::exception& error) {
         return failure(operation + " failed: " + error.what());
@@ -63,7 +72,9 @@ answer operate(const json& message, const BridgeContext& context) {
 }  // namespace
 
 nlohmann::ordered_json handle_bridge_message(std::string_view message, const BridgeContext& context) {
-    const json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+    const auto parsed_message = parse_message(message);
+    if (!parsed_message) return failure("invalid bridge message: " + parsed_message.error());
+    const json& parsed = *parsed_message;
     if (!parsed.is_object()) return failure("invalid bridge message: not a JSON object");
     const auto kind = parsed.find("kind");
     if (kind != parsed.end() && *kind == "invoke") return invoke(parsed, context);

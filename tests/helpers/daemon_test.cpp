@@ -1,25 +1,39 @@
 // SolvaneWakeHelper with a temporary data folder and a plain file in place
 // of the RTC's wakealarm.
-#include <csignal>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <ctime>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include "commands/process.hpp"
-#include "commands/schedule_file.hpp"
-#include "commands/wake_schedule.hpp"
+#include "hostile_folder.hpp"
 #include "test_support.hpp"
+#include "wake/files.hpp"
+#include "wake/folder_layout.hpp"
+#include "wake/wake_schedule.hpp"
 
 extern char** environ;
 
 namespace solvane::testing {
 namespace {
 
+// In seconds: a system_clock time point cannot hold years past 2262.
 std::string epoch_line(int y, int mo, int d, int h, int mi) {
-    return std::to_string(std::chrono::system_clock::to_time_t(utc(y, mo, d, h, mi, 0))) + "\n";
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    return std::to_string(timegm(&tm)) + "\n";
 }
 
 class DaemonTest : public ::testing::Test {
@@ -37,7 +51,7 @@ protected:
         return *done;
     }
     void schedule(const std::string& text) {
-        ASSERT_TRUE(commands::replace_file(data, "schedule.json", text, 0666));
+        ASSERT_TRUE(wake::replace_file(data, "schedule.json", text, 0666));
     }
     std::string last_log_line() {
         auto log = read_file(data / "helper.log");
@@ -59,9 +73,11 @@ TEST_F(DaemonTest, SetsTheWakeAlarmOnlyForAnEnabledFutureTime) {
     };
     const Case cases[] = {
         {std::nullopt, "0\n", "no schedule, wake alarm cleared"},
-        {R"({"nextWake":"2099-01-01T07:30:00","enabled":true})", epoch_line(2099, 1, 1, 7, 30),
-         "wake planned for 2099-01-01T07:30:00, wake alarm set"},
-        {R"({"nextWake":"2099-01-01T07:30","enabled":true})", epoch_line(2099, 1, 1, 7, 30), "wake alarm set"},
+        {R"({"nextWake":"2099-01-01T07:30:00","enabled":true})", epoch_line(2099, 1, 1, 7, 28),
+         "wake planned for 2099-01-01T07:28:00, 120 s before nextWake 2099-01-01T07:30:00, wake alarm set"},
+        {R"({"nextWake":"2099-01-01T07:30","enabled":true})", epoch_line(2099, 1, 1, 7, 28), "wake alarm set"},
+        // Far years are planned in whole seconds, not taken for passed.
+        {R"({"nextWake":"2300-01-01T07:30:00","enabled":true})", epoch_line(2300, 1, 1, 7, 28), "wake alarm set"},
         {R"({"nextWake":"2099-01-01T07:30:00","enabled":false})", "0\n", "schedule disabled"},
         {R"({"nextWake":"2000-01-01T07:30:00","enabled":true})", "0\n", "has passed, wake alarm cleared"},
         {R"({"nextWake":"2099-01-01T07:30:00","enabled":true,"enabled":true})", "0\n", "schedule unreadable"},
@@ -84,7 +100,7 @@ TEST_F(DaemonTest, ReadsTheWakeTimeInTheLocalZone) {
     schedule(wake::schedule_text({"2099-07-01T07:30:00", true, "07:30", "x"}));
     auto done = once({{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"}});
     EXPECT_EQ(done.exit_code, 0) << done.err;
-    EXPECT_EQ(read_file(rtc), epoch_line(2099, 7, 1, 5, 30));
+    EXPECT_EQ(read_file(rtc), epoch_line(2099, 7, 1, 5, 28));
 }
 
 TEST_F(DaemonTest, TheWakealarmPathCanComeFromTheEnvironment) {
@@ -94,7 +110,7 @@ TEST_F(DaemonTest, TheWakealarmPathCanComeFromTheEnvironment) {
     auto done = commands::run_captured(SOLVANE_WAKE_HELPER, {"--once", "--data-dir", data.string()},
                                        {{"TZ", "UTC"}, {"SOLVANE_WAKEALARM", other.string()}});
     ASSERT_TRUE(done);
-    EXPECT_EQ(read_file(other), epoch_line(2099, 1, 1, 7, 30));
+    EXPECT_EQ(read_file(other), epoch_line(2099, 1, 1, 7, 28));
 }
 
 TEST_F(DaemonTest, ReportsAMissingWakealarm) {
@@ -140,23 +156,35 @@ TEST_F(DaemonTest, KeepsTheLogBounded) {
 // The daemon running on its own, seeing the host's rewrites as they happen.
 class RunningDaemon {
 public:
-    RunningDaemon(const fs::path& data, const fs::path& rtc) {
+    RunningDaemon(const fs::path& data, const fs::path& rtc, int recheck = 600, std::string tz = "UTC") {
         std::vector<std::string> words{SOLVANE_WAKE_HELPER, "--data-dir", data.string(), "--wakealarm", rtc.string(),
-                                       "--recheck", "600"};
+                                       "--recheck", std::to_string(recheck)};
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env{"TZ=UTC"};
+        std::vector<std::string> env{"TZ=" + tz};
         std::vector<char*> envp{env[0].data(), nullptr};
         if (posix_spawn(&pid_, SOLVANE_WAKE_HELPER, nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     }
-    ~RunningDaemon() { stop(); }
-    int stop() {
-        if (pid_ <= 0) return -1;
+    ~RunningDaemon() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Asks it to stop and returns its wait status; nullopt (and the daemon
+    // killed) when it did not end within a generous bound.
+    std::optional<int> stop() {
+        if (pid_ <= 0) return std::nullopt;
         ::kill(pid_, SIGTERM);
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        const bool ended = eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!ended) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
         pid_ = -1;
+        if (!ended) return std::nullopt;
         return status;
     }
     bool running() const { return pid_ > 0; }
@@ -171,21 +199,178 @@ TEST_F(DaemonTest, RereadsTheScheduleWhenItChangesAndClearsTheAlarmWhenStopped) 
     EXPECT_TRUE(eventually([&] { return read_file(rtc) == "0\n"; }));
 
     schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
-    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 30); })) << read_file(rtc);
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);
     schedule(R"({"nextWake":"2099-01-02T08:15:00","enabled":true})");
-    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 2, 8, 15); })) << read_file(rtc);
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 2, 8, 13); })) << read_file(rtc);
     schedule(wake::schedule_text({}));
     EXPECT_TRUE(eventually([&] { return read_file(rtc) == "0\n"; })) << read_file(rtc);
     schedule(R"({"nextWake":"2099-01-03T06:00:00","enabled":true})");
-    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 3, 6, 0); })) << read_file(rtc);
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 3, 5, 58); })) << read_file(rtc);
 
-    const int status = daemon.stop();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto status = daemon.stop();
+    ASSERT_TRUE(status) << "the helper did not stop";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_EQ(read_file(rtc), "0\n");
     EXPECT_NE(last_log_line().find("helper stopped"), std::string::npos) << last_log_line();
     const auto log = read_file(data / "helper.log");
     EXPECT_NE(log.find("helper started"), std::string::npos);
-    EXPECT_NE(log.find("wake planned for 2099-01-02T08:15:00"), std::string::npos) << log;
+    EXPECT_NE(log.find("wake planned for 2099-01-02T08:13:00"), std::string::npos) << log;
+}
+
+TEST_F(DaemonTest, KeepsTheLogWithinItsByteBound) {
+    // Few lines, but long ones: the bound is in bytes.
+    std::string long_lines;
+    for (int i = 0; i < 201; ++i) long_lines += std::string(30000, 'x') + "\n";
+    write_file(data / "helper.log", long_lines);
+    once();
+    EXPECT_LE(fs::file_size(data / "helper.log"), wake::kMaxLogBytes);
+    EXPECT_NE(last_log_line().find("no schedule"), std::string::npos);
+}
+
+TEST_F(DaemonTest, EscapesControlCharactersSoNoLineCanBeForged) {
+    write_file(data / "helper.log", "");
+    schedule(wake::schedule_text({"2099-01-01T07:30:00\n2026-01-01 00:00:00 wake alarm set\r\x1b[2J", true,
+                                  std::nullopt, std::nullopt}));
+    once();
+    const auto log = read_file(data / "helper.log");
+    EXPECT_EQ(std::ranges::count(log, '\n'), 1) << log;
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_NE(log.find("07:30:00\\x0a2026-01-01"), std::string::npos) << log;
+}
+
+TEST_F(DaemonTest, RemovesOnlyStaleTemporariesOfTheWriters) {
+    const auto victim = tmp / "victim";
+    write_file(victim, "untouched\n");
+    auto age = [](const fs::path& file) {
+        const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << file;
+    };
+    struct Case {
+        const char* name;
+        bool old, removed;
+    };
+    const Case cases[] = {
+        {".schedule.json.0123abcd", true, true},   {".helper.log.deadbeef", true, true},
+        {".schedule.json.89abcdef", false, false},  // a writer may be at work
+        {".schedule.json.0123ABCD", true, false},   {".schedule.json.0123abc", true, false},
+        {"schedule.json.0123abcd", true, false},    {".other.json.0123abcd", true, false},
+    };
+    for (const auto& c : cases) {
+        write_file(data / c.name, "{}");
+        if (c.old) age(data / c.name);
+    }
+    fs::create_symlink(victim, data / ".schedule.json.11111111");
+    age(data / ".schedule.json.11111111");
+    fs::create_directory(data / ".schedule.json.22222222");
+    age(data / ".schedule.json.22222222");
+
+    once();
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(data / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(data / ".schedule.json.11111111"));
+    EXPECT_EQ(read_file(victim), "untouched\n");
+    EXPECT_TRUE(fs::is_directory(data / ".schedule.json.22222222"));
+    EXPECT_NE(read_file(data / "helper.log").find("removed 2 stale temporary file(s)"), std::string::npos);
+}
+
+TEST_F(DaemonTest, EveryHostileFolderStateEndsInAnAnswerNotAHang) {
+    if (!can_plant_as_other_account()) GTEST_SKIP() << "needs root and setpriv to plant files as nobody";
+    int round = 0;
+    for (const auto& state : hostile_states()) {
+        SCOPED_TRACE(state.name);
+        fs::remove_all(data);
+        const fs::path out = tmp / ("nobody-" + std::to_string(round++));
+        plant_as_other_account(state, data, out);
+        write_file(rtc, "123\n");
+        auto done = within(std::chrono::seconds(60), [&] {
+            auto finished = once();
+            return std::to_string(finished.exit_code) + "\n" + finished.err;
+        });
+        ASSERT_TRUE(done) << "the helper did not finish";
+        EXPECT_TRUE(done->starts_with("0\n")) << *done;
+        EXPECT_EQ(read_file(rtc), state.breaks_schedule ? "0\n" : epoch_line(2099, 1, 1, 7, 28));
+        if (state.breaks_log) {
+            EXPECT_NE(done->find("(log: "), std::string::npos) << *done;
+        } else {
+            EXPECT_LE(fs::file_size(data / "helper.log"), wake::kMaxLogBytes);
+            const char* outcome = state.breaks_schedule ? "wake alarm cleared" : "wake alarm set";
+            EXPECT_NE(last_log_line().find(outcome), std::string::npos) << last_log_line();
+        }
+        if (state.linked_folder) {
+            EXPECT_EQ(read_file(out / "real" / "helper.log"), "a line\n");
+        }
+    }
+}
+
+TEST_F(DaemonTest, ReadsTheZoneAgainEachRound) {
+    const auto zone = tmp / "localtime";
+    fs::copy_file("/usr/share/zoneinfo/UTC", zone);
+    schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
+    RunningDaemon daemon(data, rtc, 1, ":" + zone.string());
+    ASSERT_TRUE(daemon.running());
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);
+    // The system is told another zone: the file is replaced, TZ stays.
+    fs::copy_file("/usr/share/zoneinfo/Europe/Berlin", tmp / "localtime.new");
+    fs::rename(tmp / "localtime.new", zone);
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 6, 28); })) << read_file(rtc);
+}
+
+TEST_F(DaemonTest, SetsTheAlarmAgainWhenTheRtcNoLongerHoldsIt) {
+    schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
+    RunningDaemon daemon(data, rtc, 1);
+    ASSERT_TRUE(daemon.running());
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);
+    // The alarm went off, or something else cleared it.
+    write_file(rtc, "\n");
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);
+}
+
+TEST_F(DaemonTest, ABusyFolderDoesNotPostponeTheRecheck) {
+    fs::remove(rtc);  // the first set fails; only the re-check retries it
+    schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
+    RunningDaemon daemon(data, rtc, 2);
+    ASSERT_TRUE(daemon.running());
+    EXPECT_TRUE(eventually([&] { return last_log_line().find("could not be set") != std::string::npos; }));
+    write_file(rtc, "");
+    std::atomic<bool> busy = true;
+    std::thread writer([&] {
+        for (int i = 0; busy; ++i) {
+            write_file(data / "unrelated.txt", std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const bool set = eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); });
+    busy = false;
+    writer.join();
+    EXPECT_TRUE(set) << read_file(rtc);
+}
+
+TEST_F(DaemonTest, WatchesTheFolderAgainWhenItComesBack) {
+    RunningDaemon daemon(data, rtc, 600);
+    ASSERT_TRUE(daemon.running());
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == "0\n"; }));
+    fs::remove_all(data);
+    EXPECT_TRUE(eventually([&] { return !fs::exists(data); }));
+    fs::create_directories(data);
+    schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
+    // Long before the ten-minute re-check.
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);
+}
+
+TEST_F(DaemonTest, AStopRequestDuringAnUpdateIsHonouredAtOnce) {
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        RunningDaemon daemon(data, rtc, 600);
+        ASSERT_TRUE(daemon.running());
+        EXPECT_TRUE(eventually([&] { return read_file(data / "helper.log").find("helper started") != std::string::npos; }));
+        // The stop lands while the rewrite is being taken in.
+        schedule(R"({"nextWake":"2099-01-0)" + std::to_string(i + 1) + R"(T07:30:00","enabled":true})");
+        const auto status = daemon.stop();
+        ASSERT_TRUE(status) << "the helper did not stop";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_EQ(read_file(rtc), "0\n");
+        fs::remove(data / "helper.log");
+    }
 }
 
 }  // namespace

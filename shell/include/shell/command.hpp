@@ -30,5 +30,8 @@ using CommandHandler =
 // The shell's own error texts, so that every handler words them alike.
 std::string not_found_error(std::string_view command);
 std::string argument_error(std::string_view command, std::string_view key, std::string_view problem);
+// For the argument object as a whole (a list or a text where an object
+// belongs).
+std::string arguments_error(std::string_view command, std::string_view problem);
 
 }  // namespace shell

@@ -1,6 +1,9 @@
 // update_wake_schedule and schedule_wake in a temporary root.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "command_fixture.hpp"
 
 namespace solvane::testing {
@@ -139,7 +142,13 @@ TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
     fs::permissions(private_dir, fs::perms::owner_all);
     fs::remove_all(in_root(kSolvane));
     fs::create_symlink(private_dir, in_root(kSolvane));
-    EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+    // Refused, not written through the link: the helper would never read
+    // it there, so success would be a lie.
+    EXPECT_EQ(run("update_wake_schedule", {{"nextWake", "x"}}).value,
+              json("Cannot write schedule: " + std::string(std::strerror(ENOTDIR))));
+    EXPECT_EQ(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).value,
+              json("Write error: " + std::string(std::strerror(ENOTDIR))));
+    EXPECT_FALSE(fs::exists(private_dir / "schedule.json"));
     EXPECT_EQ(mode_of(private_dir), 0700u);
 }
 

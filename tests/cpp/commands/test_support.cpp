@@ -7,6 +7,12 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace solvane::testing {
 
 TempDir::TempDir(std::string_view tag) {
@@ -67,6 +73,52 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+}
+
+std::optional<std::string> within(std::chrono::seconds limit, const std::function<std::string()>& call) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string answer;
+        try {
+            answer = call();
+        } catch (const std::exception& error) {
+            answer = std::string("exception: ") + error.what();
+        }
+        for (std::size_t at = 0; at < answer.size();) {
+            ssize_t n = ::write(pipe_fds[1], answer.data() + at, answer.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::string answer;
+    bool finished = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd pfd{pipe_fds[0], POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buf[4096];
+        ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+        if (n > 0) {
+            answer.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        finished = true;  // the child closed its end: it has answered
+        break;
+    }
+    ::close(pipe_fds[0]);
+    if (!finished) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!finished) return std::nullopt;
+    return answer;
 }
 
 ScopedTz::ScopedTz(const char* tz) {

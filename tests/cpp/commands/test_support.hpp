@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ std::vector<std::vector<std::string>> records(const fs::path& record_dir, std::s
 // Polls until `done` holds or a generous limit passes (for detached children
 // that run on their own time); returns whether it held.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20));
+
+// Runs `call` in a child process and returns what it returned, or nullopt
+// when it did not finish within `limit` (the child is then killed): a test
+// that hangs fails instead of stopping the whole run.
+std::optional<std::string> within(std::chrono::seconds limit, const std::function<std::string()>& call);
 
 // Sets TZ for the test's lifetime.
 class ScopedTz {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "message_text.hpp"
 #include "shell/permissions.hpp"
 
 namespace shell::gtk {
@@ -150,6 +151,80 @@ TEST(BridgeProtocol, AnUnknownWindowLabelIsRefused) {
                                               {config, handler, windows, "stranger"});
     EXPECT_EQ(answer, (json{{"ok", false}, {"error", refusal_text("stranger", "window:close")}}));
     EXPECT_TRUE(windows.calls.empty());
+}
+
+TEST(BridgeProtocol, DeepNestingIsRefusedWithoutCrashing) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    RecordingWindows windows;
+    const BridgeContext context{config, handler, windows, "main"};
+    auto nested = [](int depth) {
+        return R"({"kind":"invoke","name":"echo","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') +
+               "}}";
+    };
+    // The message itself and the args object are two levels.
+    const json fits = handle_bridge_message(nested(kMaxMessageNesting - 2), context);
+    EXPECT_EQ(fits["ok"], true) << fits.dump().substr(0, 200);
+    for (int depth : {kMaxMessageNesting - 1, 80000}) {
+        const json answer = handle_bridge_message(nested(depth), context);
+        EXPECT_EQ(answer, (json{{"ok", false}, {"error", "invalid bridge message: nested deeper than 64 levels"}}))
+            << depth;
+    }
+}
+
+TEST(BridgeProtocol, LoneSurrogatesBecomeReplacementCharacters) {
+    const AppConfig config = config_with_permissions();
+    const CommandHandler handler = commands;
+    RecordingWindows windows;
+    const BridgeContext context{config, handler, windows, "main"};
+    struct Case {
+        const char* sent;      // the label as JSON.stringify writes it
+        const char* received;  // UTF-8
+    };
+    const Case cases[] = {
+        {R"(a\ud83db)", "a\xef\xbf\xbd" "b"},               // a high half alone
+        {R"(a\uDE00)", "a\xef\xbf\xbd"},                    // a low half alone
+        {R"(\ud83d\ud83d\ude00)", "\xef\xbf\xbd\xf0\x9f\x98\x80"},  // a lone half, then a pair
+        {R"(\ud83d\ude00)", "\xf0\x9f\x98\x80"},            // a proper pair is kept
+        {R"(\\ud800)", "\\ud800"},                          // an escaped backslash, then text
+        {R"(\ud800\n)", "\xef\xbf\xbd\n"},
+        {R"(\u00e9)", "\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const json answer = handle_bridge_message(
+            std::string(R"({"kind":"invoke","name":"echo","args":{"label":")") + c.sent + R"("}})", context);
+        EXPECT_EQ(answer, (json{{"ok", true}, {"value", {{"label", c.received}}}}));
+    }
+    // Outside strings nothing is rewritten: a message that is no JSON stays so.
+    EXPECT_EQ(replace_lone_surrogates(R"({"a":1} \ud800)"), R"({"a":1} \ud800)");
+}
+
+TEST(BridgeProtocol, ArgumentsThatAreNoObjectAreRefusedBeforeTheCommand) {
+    const AppConfig config = config_with_permissions();
+    int calls = 0;
+    const CommandHandler handler = [&](std::string_view name, const json& args) {
+        ++calls;
+        return commands(name, args);
+    };
+    RecordingWindows windows;
+    const BridgeContext context{config, handler, windows, "main"};
+    for (const char* args : {"[]", "[null,null,null]", R"("x")", "5", "true"}) {
+        SCOPED_TRACE(args);
+        const json answer =
+            handle_bridge_message(std::string(R"({"kind":"invoke","name":"echo","args":)") + args + "}", context);
+        EXPECT_EQ(answer, (json{{"ok", false},
+                                {"error", arguments_error("echo", "expected an object, got " +
+                                                                      std::string(json::parse(args).type_name()))}}));
+        const json op = handle_bridge_message(
+            std::string(R"({"kind":"op","label":"main","op":"window:close","args":)") + args + "}", context);
+        EXPECT_EQ(op["ok"], false);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(windows.calls.empty());
+    // null and a missing key still mean "no arguments".
+    EXPECT_EQ(handle_bridge_message(R"({"kind":"invoke","name":"echo","args":null})", context)["ok"], true);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

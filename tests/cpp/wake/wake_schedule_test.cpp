@@ -1,7 +1,7 @@
 // The schedule file's exact text and the strict reader.
 #include <gtest/gtest.h>
 
-#include "commands/wake_schedule.hpp"
+#include "wake/wake_schedule.hpp"
 
 namespace solvane::wake {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/wake_schedule.hpp"
+#include "wake/wake_schedule.hpp"
 
 #include <set>
 #include <vector>

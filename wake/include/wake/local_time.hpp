@@ -25,7 +25,16 @@ std::vector<std::time_t> instants_of(const LocalDateTime& wall);
 // (02:30 in a one-hour spring-forward gap becomes 03:30).
 std::vector<std::time_t> resolve_local(const LocalDateTime& wall);
 
+// The first instant of `wall` (or of the time a skipped wall time moves to)
+// later than `now`. Whole seconds throughout: far years do not overflow.
+std::optional<std::time_t> next_instant(const LocalDateTime& wall, std::time_t now);
+
 LocalDateTime local_of(std::time_t instant);
+
+// Makes the C library read the local zone again (TZ, or /etc/localtime when
+// TZ is unset), which it otherwise reads once per process. Changes TZ for a
+// moment: only for programs without other threads reading local time.
+void reload_time_zone();
 
 // Calendar days added to the date, the clock time kept.
 LocalDateTime add_days(LocalDateTime wall, int days);

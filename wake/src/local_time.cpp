@@ -1,8 +1,9 @@
-#include "commands/local_time.hpp"
+#include "wake/local_time.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 namespace solvane::wake {
 
@@ -52,6 +53,27 @@ std::vector<std::time_t> resolve_local(const LocalDateTime& wall) {
     auto found = instants_of(wall);
     if (found.empty()) found.push_back(as_if_utc(wall) - offset_at(as_if_utc(wall) - 86400));
     return found;
+}
+
+std::optional<std::time_t> next_instant(const LocalDateTime& wall, std::time_t now) {
+    for (std::time_t t : resolve_local(wall))
+        if (t > now) return t;
+    return std::nullopt;
+}
+
+void reload_time_zone() {
+    // tzset() does nothing when TZ reads as it did the last time, even if the
+    // zone file it names has been replaced; a different zone in between makes
+    // it read the zone afresh.
+    const char* current = std::getenv("TZ");
+    const std::optional<std::string> saved = current ? std::optional<std::string>(current) : std::nullopt;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    if (saved)
+        ::setenv("TZ", saved->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 LocalDateTime add_days(LocalDateTime wall, int days) {

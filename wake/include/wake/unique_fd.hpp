@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace solvane {
+namespace solvane::wake {
 
 class UniqueFd {
 public:
@@ -25,4 +25,4 @@ private:
     int fd_;
 };
 
-}  // namespace solvane
+}  // namespace solvane::wake
