@@ -14,15 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatch.hpp"
-// The schedule record and the local-time rules are moving into the wake
-// library that the host shares with the daemon.
-#if __has_include("wake/wake_schedule.hpp")
 #include "wake/local_time.hpp"
 #include "wake/wake_schedule.hpp"
-#else
-#include "commands/local_time.hpp"
-#include "commands/wake_schedule.hpp"
-#endif
 #include "fake_surroundings.hpp"
 #include "fuzz_check.hpp"
 
@@ -37,10 +30,10 @@ const std::set<std::string, std::less<>> kTextCommands{"prevent_sleep", "wake_sc
                                                        "uninstall_wake_helper"};
 const std::set<std::string, std::less<>> kBooleanCommands{"is_wake_helper_installed", "check_sleep_permission"};
 
-// The shell's argument errors all begin alike, up to the key's name.
+// The shell's argument errors, for one key or for the whole object, begin alike.
 const std::string kArgumentErrorStart = [] {
     const std::string sample = shell::argument_error("", "", "");
-    return sample.substr(0, sample.find('`') + 1);
+    return sample.substr(0, sample.find('`'));
 }();
 
 std::string_view take_line(std::string_view& rest) {
@@ -145,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every answer goes to the page as JSON text: it must encode as it is.
     (void)result->value.dump();
 
+    // A list or a text where the argument object belongs is refused, never
+    // taken as a call without arguments.
+    if (!args.is_object()) FUZZ_CHECK(!result->ok && starts_with(result->value, kArgumentErrorStart));
     if (!result->ok) {
         FUZZ_CHECK(result->value.is_string());
         // A refused argument stops the call before its body: nothing is
