@@ -28,10 +28,17 @@ const AudioPlayer = (function () {
     const PREVIEW_MAX_NOTES = 6;
     const PREVIEW_STEP_MS = 250;
     const PREVIEW_NOTE_SECONDS = 0.25;
+    // Notes are placed on the audio clock ahead of time, so a busy page whose
+    // timers run late cannot bend the rhythm: each scheduler run books every
+    // note that starts within the look-ahead, and runs come far more often
+    // than the look-ahead lasts.
+    const LOOKAHEAD_SECONDS = 1.0;
+    const SCHEDULER_TICK_MS = 200;
 
     let audioContext = null;
     let gainNode = null;
     let isPlaying = false;
+    // The repeating timer of the running note scheduler (alarm or preview).
     let playInterval = null;
     let volumeInterval = null;
     let previewTimeout = null;
@@ -79,9 +86,10 @@ const AudioPlayer = (function () {
         }
     }
 
-    function createOscillator(type, frequency, duration) {
+    // One note from `start` (context seconds) lasting `duration` seconds.
+    function createOscillator(type, frequency, duration, start) {
         const context = audioContext;
-        const t = context.currentTime;
+        const t = start;
         const oscillator = context.createOscillator();
         oscillator.type = type;
         oscillator.frequency.setValueAtTime(frequency, t);
@@ -110,6 +118,37 @@ const AudioPlayer = (function () {
         oscillator.start(t);
         oscillator.stop(t + duration);
         return oscillator;
+    }
+
+    // Books the steps of a playback on the audio clock: step n starts at
+    // `first` + n x `stepSeconds`. `step(n, when)` plays step n at `when`;
+    // `count` (optional) ends the steps. A scheduler that was held up for
+    // longer than the look-ahead (a suspended machine) moves the grid to the
+    // present instead of crowding the missed notes together.
+    function startScheduler(stepSeconds, count, step, mine) {
+        const context = audioContext;
+        let n = 0;
+        // Times are computed from the grid's origin, not summed, so hours of
+        // steps gather no rounding drift.
+        let origin = context.currentTime;
+        let sinceOrigin = 0;
+        function book() {
+            if (!isPlaying || mine !== playback) return;
+            const now = context.currentTime;
+            if (origin + sinceOrigin * stepSeconds < now) {
+                origin = now;
+                sinceOrigin = 0;
+            }
+            while (count === null || n < count) {
+                const when = origin + sinceOrigin * stepSeconds;
+                if (when >= now + LOOKAHEAD_SECONDS) break;
+                step(n, when);
+                n += 1;
+                sinceOrigin += 1;
+            }
+        }
+        book();
+        playInterval = setInterval(book, SCHEDULER_TICK_MS);
     }
 
     function pitchFor(sound, n) {
@@ -142,16 +181,11 @@ const AudioPlayer = (function () {
 
         const mine = playback;
         const noteSeconds = sound.tempo / 1000 * NOTE_LENGTH_SHARE;
-        let n = 0;
         // A rest (0 Hz) still takes its step, so later notes keep their time.
-        function noteStep() {
-            if (!isPlaying || mine !== playback) return;
+        startScheduler(sound.tempo / 1000, null, function (n, when) {
             const frequency = pitchFor(sound, n);
-            if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, noteSeconds));
-            n += 1;
-        }
-        noteStep();
-        playInterval = setInterval(noteStep, sound.tempo);
+            if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, noteSeconds, when));
+        }, mine);
 
         if (duration > 0) startFade(startVolume, endVolume, duration, mine);
     }
@@ -237,21 +271,17 @@ const AudioPlayer = (function () {
 
         const mine = playback;
         const noteCount = Math.min(sound.frequencies.length, PREVIEW_MAX_NOTES);
-        let n = 0;
         // The first entries in list order, whatever the tone's pattern.
-        function previewStep() {
-            if (mine !== playback) return;
-            previewTimeout = null;
-            if (n >= noteCount || !isPlaying) {
-                stop();
-                return;
-            }
+        startScheduler(PREVIEW_STEP_MS / 1000, noteCount, function (n, when) {
             const frequency = sound.frequencies[n];
-            if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, PREVIEW_NOTE_SECONDS));
-            n += 1;
-            previewTimeout = setTimeout(previewStep, PREVIEW_STEP_MS);
-        }
-        previewStep();
+            if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, PREVIEW_NOTE_SECONDS, when));
+        }, mine);
+        // The sample ends with its last step; this timer only releases the
+        // context afterwards, the notes themselves are already booked.
+        previewTimeout = setTimeout(function () {
+            previewTimeout = null;
+            if (mine === playback) stop();
+        }, noteCount * PREVIEW_STEP_MS);
     }
 
     function getAvailableSounds() {

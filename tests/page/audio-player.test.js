@@ -36,10 +36,18 @@ function masterOf(audio, context) {
   return masters[0];
 }
 
-// Checks every note of a context against [startMs, frequency] pairs: its
-// waveform, pitch, start, stop, envelope and wiring into the master gain.
-function assertNotes(audio, context, { type, noteMs, notes }, label) {
-  const played = audio.notes(context);
+// The notes of a context that sound: booked to start by `untilSeconds` and
+// not silenced before their start. The player books notes ahead on the audio
+// clock, so later ones may already exist.
+function sounded(audio, context, untilSeconds = Infinity) {
+  return audio.notes(context).filter((n) => n.start <= untilSeconds + EPSILON && n.stop > n.start);
+}
+
+// Checks every note of a context that sounds until `until` (seconds) against
+// [startMs, frequency] pairs: its waveform, pitch, start, stop, envelope and
+// wiring into the master gain.
+function assertNotes(audio, context, { type, noteMs, notes, until = Infinity }, label) {
+  const played = sounded(audio, context, until);
   assert.deepEqual(played.map((n) => n.frequency), notes.map(([, f]) => f), `${label}: pitches`);
   const master = masterOf(audio, context);
   played.forEach((note, i) => {
@@ -83,8 +91,13 @@ test('alarm tones play their notes step by step', async () => {
       page.clock.tick((sequence.length - 1) * tempo);
       const context = audio.lastContext();
       assert.equal(audio.contexts.length, 1, id);
-      assertNotes(audio, context, { type, noteMs: tempo * 0.8, notes: steps(sequence, tempo) }, id);
+      const until = (sequence.length - 1) * tempo / 1000;
+      assertNotes(audio, context, { type, noteMs: tempo * 0.8, notes: steps(sequence, tempo), until }, id);
       assert.equal(player.isPlaying(), true, id);
+      // The following notes are already booked on the audio clock.
+      const ahead = audio.notes(context).filter((n) => n.start > until + EPSILON);
+      if (tempo < 1000) assert.ok(ahead.length >= 1, `${id}: notes booked ahead`);
+      assert.ok(ahead.every((n) => n.start <= until + 1 + tempo / 1000), `${id}: within about a second`);
     });
   }
 });
@@ -102,13 +115,14 @@ test('random tones draw every pitch anew from their own list', async () => {
       player.playAlarm(id, { duration: 0 });
       page.clock.tick(4 * tempo);
       const expected = [0, 0.9999, 0.5, 0.2, 0.5].map((r) => list[Math.floor(r * list.length)]);
-      assertNotes(audio, audio.lastContext(), { type: 'sine', noteMs: tempo * 0.8, notes: steps(expected, tempo) }, id);
+      assertNotes(audio, audio.lastContext(),
+        { type: 'sine', noteMs: tempo * 0.8, notes: steps(expected, tempo), until: 4 * tempo / 1000 }, id);
     });
     // Real draws stay inside the list.
     await withPlayer({}, ({ player, audio, page }) => {
       player.playAlarm(id, { duration: 0 });
       page.clock.tick(199 * tempo);
-      const pitches = audio.notes().map((n) => n.frequency);
+      const pitches = sounded(audio, audio.lastContext(), 199 * tempo / 1000).map((n) => n.frequency);
       assert.equal(pitches.length, 200, id);
       assert.ok(pitches.every((f) => list.includes(f)), `${id}: ${pitches.filter((f) => !list.includes(f))}`);
       assert.ok(new Set(pitches).size > 1, `${id}: drawn anew each note`);
@@ -121,7 +135,8 @@ test('an unknown tone id plays gentle-rise', async () => {
     await withPlayer({}, ({ player, audio, page }) => {
       player.playAlarm(id, { duration: 0 });
       page.clock.tick(1000);
-      assertNotes(audio, audio.lastContext(), { type: 'sine', noteMs: 400, notes: steps([262, 330, 392], 500) }, String(id));
+      assertNotes(audio, audio.lastContext(),
+        { type: 'sine', noteMs: 400, notes: steps([262, 330, 392], 500), until: 1 }, String(id));
     });
   }
 });
@@ -166,12 +181,12 @@ test('a fade that does not rise, or has no length, leaves the start volume alone
   for (const [name, options, timerAtFirst] of cases) {
     await withPlayer({}, ({ player, audio, page }) => {
       player.playAlarm('gentle-rise', options);
-      // Gentle-rise's first note ends at 400 ms: until then the timers are the
-      // note interval, that note's end and, if any, the fade timer.
+      // Gentle-rise's first note ends at 400 ms: between 50 and 150 ms only
+      // the fade timer, if any, can go away.
       page.clock.tick(50);
-      assert.equal(page.clock.countTimers(), timerAtFirst ? 3 : 2, `${name}: timers before the first fade tick`);
+      const before = page.clock.countTimers();
       page.clock.tick(100);
-      assert.equal(page.clock.countTimers(), 2, `${name}: no fade timer after its first tick`);
+      assert.equal(before - page.clock.countTimers(), timerAtFirst ? 1 : 0, `${name}: fade timer at the first tick`);
       page.clock.tick(60_000);
       const events = masterOf(audio, audio.lastContext()).gain.events;
       assert.deepEqual(events, [{ type: 'set', value: options.startVolume, time: 0 }], name);
@@ -185,6 +200,7 @@ test('every playback runs on a fresh context that stop closes', async () => {
     page.clock.tick(100);
     const first = audio.lastContext();
     const sounding = audio.notes(first)[0].oscillator;
+    const booked = audio.notes(first).length;
     player.playAlarm('rooster', { duration: 0 });
     await settle();
     assert.equal(audio.contexts.length, 2);
@@ -193,7 +209,8 @@ test('every playback runs on a fresh context that stop closes', async () => {
     assert.equal(sounding.stopCalls.length, 2, 'the sounding note was stopped');
     assert.equal(audio.lastContext().state, 'running');
     page.clock.tick(1000);
-    assert.equal(audio.notes(first).length, 1, 'nothing more on the old context');
+    assert.equal(audio.notes(first).length, booked, 'nothing more on the old context');
+    assert.equal(sounded(audio, first).length, 1, 'booked notes of the old context never sound');
   });
 });
 
@@ -206,8 +223,10 @@ test('stop silences everything, is safe twice and while idle', async () => {
     page.clock.tick(1030);
     const context = audio.lastContext();
     const master = masterOf(audio, context);
-    const sounding = audio.notes(context).filter((n) => !n.ended);
+    const sounding = audio.notes(context).filter((n) => !n.ended && n.start <= 1.03);
     assert.equal(sounding.length, 1);
+    const ahead = audio.notes(context).filter((n) => n.start > 1.03);
+    assert.ok(ahead.length > 0, 'notes booked ahead');
     player.stop();
     player.stop();
     await settle();
@@ -217,6 +236,7 @@ test('stop silences everything, is safe twice and while idle', async () => {
     const [scheduled, immediate] = sounding[0].oscillator.stopCalls;
     near(scheduled.when, 1.16, 'scheduled end of the note');
     assert.equal(immediate.when, 0, 'stopped at once');
+    for (const note of ahead) assert.ok(note.oscillator.stopTime <= 1.03 + EPSILON, 'a booked note never sounds');
     const last = master.gain.events[master.gain.events.length - 1];
     assert.deepEqual([last.type, last.value], ['set', 0]);
     near(last.time, 1.03, 'silenced at stop');
@@ -236,13 +256,13 @@ test('a suspended context is resumed; webkitAudioContext serves where AudioConte
     await settle();
     assert.equal(audio.lastContext().state, 'running');
     page.clock.tick(120);
-    assert.equal(audio.notes().length, 2);
+    assert.equal(sounded(audio, audio.lastContext(), 0.12).length, 2);
   });
   await withPlayer({ audio: { name: 'webkitAudioContext' } }, ({ player, audio, page }) => {
     assert.equal(page.window.AudioContext, undefined);
     player.preview('classic-alarm');
     assert.equal(audio.contexts.length, 1);
-    assert.deepEqual(audio.notes().map((n) => n.frequency), [660]);
+    assert.deepEqual(sounded(audio, audio.lastContext(), 0).map((n) => n.frequency), [660]);
   });
 });
 
@@ -299,8 +319,8 @@ test('a new preview or alarm supersedes a preview completely', async () => {
     page.clock.tick(1);
     assert.equal(player.isPlaying(), false);
     page.clock.tick(3000);
-    assert.deepEqual(audio.notes(first).map((n) => n.frequency), [262, 294, 330]);
-    assert.deepEqual(audio.notes(second).map((n) => n.frequency), [660, 880]);
+    assert.deepEqual(sounded(audio, first).map((n) => n.frequency), [262, 294, 330]);
+    assert.deepEqual(sounded(audio, second).map((n) => n.frequency), [660, 880]);
 
     player.preview('digital-beep');
     page.clock.tick(300);
@@ -310,7 +330,7 @@ test('a new preview or alarm supersedes a preview completely', async () => {
     assert.equal(player.isPlaying(), true, 'the alarm outlives the preview it replaced');
     await settle();
     assert.equal(alarm.state, 'running');
-    assert.equal(audio.notes(alarm).length, 51);
+    assert.equal(sounded(audio, alarm, 5).length, 51);
     assert.equal(audio.contexts.filter((c) => c.state !== 'closed').length, 1);
 
     player.preview('harp');
@@ -343,14 +363,51 @@ test('an hour of ringing keeps only sounding notes listed', async () => {
     // An hour plus a little, so the stop falls while a note sounds.
     page.clock.tick(3600 * 1000 + 30);
     const context = audio.lastContext();
-    assert.equal(audio.notes(context).length, 36001);
+    assert.equal(sounded(audio, context, 3600.03).length, 36001);
     const before = audio.oscillators.map((osc) => osc.stopCalls.length);
     player.stop();
     const silenced = audio.oscillators.filter((osc, i) => osc.stopCalls.length > before[i]);
-    // Only the note still sounding is left to silence.
-    assert.equal(silenced.length, 1);
-    assert.equal(silenced[0], audio.oscillators[audio.oscillators.length - 1]);
+    // Only the note still sounding and the ones booked ahead (at most a
+    // second of them) are left to silence.
+    const started = silenced.filter((osc) => osc.startTime <= 3600.03);
+    assert.equal(started.length, 1);
+    assert.equal(started[0].startTime, 3600);
+    assert.ok(silenced.length <= 12, `silenced ${silenced.length}`);
     const ended = audio.oscillators.filter((osc) => osc.ended).length;
     assert.equal(ended, 36000);
+  });
+});
+
+test('notes keep the beat on the audio clock when the page runs its timers late', async () => {
+  await withPlayer({}, ({ player, audio, page }) => {
+    player.playAlarm('classic-alarm', { duration: 0 });
+    // A page so busy that every timer fires up to 700 ms late (jump runs
+    // each due timer once, at the end of the jump).
+    for (let i = 0; i < 10; i += 1) page.clock.jump(700);
+    const context = audio.lastContext();
+    const notes = sounded(audio, context, 7);
+    assert.equal(notes.length, 47, 'one note every 150 ms, none missing');
+    notes.forEach((note, i) => {
+      near(note.start, i * 0.15, `note ${i} on the grid`);
+      assert.equal(note.frequency, i % 2 === 0 ? 660 : 880, `note ${i} pitch`);
+    });
+  });
+});
+
+test('after a hold-up longer than the look-ahead the beat starts again from the present', async () => {
+  await withPlayer({}, ({ player, audio, page }) => {
+    player.playAlarm('digital-beep', { duration: 0 });
+    page.clock.jump(5000);  // a suspended machine: no timer ran for 5 s
+    page.clock.tick(2000);
+    const starts = sounded(audio, audio.lastContext(), 7).map((n) => n.start);
+    const late = starts.filter((t) => t > 1);
+    // Nothing is crammed into the moment the timers come back: the grid
+    // moves to 5 s and keeps its 200 ms steps (rests included).
+    assert.ok(late.length > 0);
+    near(late[0], 5, 'first note after the hold-up');
+    late.slice(1).forEach((t, i) => {
+      const gap = t - late[i];
+      assert.ok(Math.abs(gap - 0.2) < EPSILON || Math.abs(gap - 0.4) < EPSILON, `gap ${gap}`);
+    });
   });
 });
