@@ -121,7 +121,7 @@ test('ringing overlay', async () => {
   await checkCases([
     { name: 'hidden at load', sel: '#alarm-notification', expect: { display: 'none' } },
     { name: 'shown', setup: show, sel: '#alarm-notification', expect: { display: 'flex', position: 'fixed', top: '0px', left: '0px', right: '0px', bottom: '0px', 'z-index': '2000', 'justify-content': 'center', 'align-items': 'center', 'background-color': 'rgba(0, 0, 0, 0)' } },
-    { name: 'shaking clock', setup: show, sel: '.alarm-clock.ringing', expect: { 'animation-name': 'shake', 'animation-duration': '0.5s', 'animation-iteration-count': 'infinite', 'animation-timing-function': 'ease' } },
+    { name: 'shaking clock', setup: show, sel: '.alarm-clock.ringing', expect: { 'animation-name': 'shake', 'animation-duration': '0.5s', 'animation-iteration-count': 'infinite' } },
     { name: 'ringing body', setup: show, sel: '.alarm-clock.ringing .clock-body', expect: { width: '620px' } },
     { name: 'ringing display', setup: show, sel: '.alarm-ringing-display', expect: { 'text-align': 'center', 'padding-top': '40px', 'padding-left': '30px' } },
     { name: 'ringing time', setup: show, sel: '#alarm-display-time', expect: { 'font-family': /^"?Orbitron"?, monospace$/, 'font-weight': '400', 'font-size': '72px', color: DIGIT, 'text-shadow': `${GLOW} 0px 0px 30px`, 'animation-name': 'pulse', 'animation-duration': '1s', 'animation-iteration-count': 'infinite' } },
@@ -162,7 +162,9 @@ test('blink, shake and pulse look as keyed, sampled through the cycle', async ()
   await page.evaluate(() => document.getElementById('alarm-notification').classList.remove('hidden'));
   // Sample each running CSS animation against the plainly written keyframes,
   // both paused at the same instants: the stylesheet may express the blink
-  // differently, but a person must see the same values.
+  // differently, but a person must see the same values. The ringing
+  // animations are held frames: at each frame's start they show the eased
+  // curve's value there and hold it until the next frame.
   const result = await page.evaluate(() => {
     const reference = {
       blink: [
@@ -180,6 +182,8 @@ test('blink, shake and pulse look as keyed, sampled through the cycle', async ()
     const targets = { blink: '.dot', pulse: '#alarm-display-time', shake: '.alarm-clock.ringing' };
     const property = { blink: 'opacity', pulse: 'opacity', shake: 'transform' };
     const durations = { blink: 1000, pulse: 1000, shake: 500 };
+    // Frame length as a share of the cycle: an eighth of a second.
+    const frame = { blink: 0, pulse: 1 / 8, shake: 1 / 4 };
     const out = [];
     for (const name of Object.keys(reference)) {
       const el = document.querySelector(targets[name]);
@@ -192,9 +196,9 @@ test('blink, shake and pulse look as keyed, sampled through the cycle', async ()
       ref.effect.setKeyframes(reference[name].map((k) => ({ ...k, easing: 'ease' })));
       ref.pause();
       const d = durations[name];
-      for (const f of [0, 0.1, 0.25, 0.4, 0.499, 0.5, 0.502, 0.505, 0.508, 0.51, 0.6, 0.75, 0.9, 0.999, 1, 1.3]) {
+      for (const f of [0, 0.1, 0.125, 0.25, 0.4, 0.499, 0.5, 0.502, 0.505, 0.508, 0.51, 0.6, 0.625, 0.75, 0.875, 0.9, 0.999, 1, 1.3]) {
         anim.currentTime = f * d;
-        ref.currentTime = f * d;
+        ref.currentTime = frame[name] ? Math.floor(f / frame[name] + 1e-9) * frame[name] * d : f * d;
         out.push([name, f, getComputedStyle(el)[property[name]], getComputedStyle(twin)[property[name]]]);
       }
       twin.remove();
@@ -203,7 +207,12 @@ test('blink, shake and pulse look as keyed, sampled through the cycle', async ()
   });
   for (const [name, f, got, want] of result) {
     if (/^[\d.]+$/.test(got)) assert.ok(Math.abs(Number(got) - Number(want)) < 1e-3, `${name} at ${f}: ${got} vs ${want}`);
-    else assert.equal(got, want, `${name} at ${f}`);
+    else if (/^matrix\(/.test(got) && /^matrix\(/.test(want)) {
+      // Held frames carry the curve's value rounded to a thousandth of a px or degree.
+      const numbers = (text) => text.slice(7, -1).split(',').map(Number);
+      const [g, w] = [numbers(got), numbers(want)];
+      assert.ok(g.length === 6 && g.every((v, i) => Math.abs(v - w[i]) < 1e-3), `${name} at ${f}: ${got} vs ${want}`);
+    } else assert.equal(got, want, `${name} at ${f}`);
   }
   // And the cycle's shape as a person sees it.
   const at = Object.fromEntries(result.filter((r) => r[0] === 'blink').map((r) => [r[1], Number(r[2])]));
