@@ -4,6 +4,8 @@
 
 #include "commands/schedule_file.hpp"
 #include "commands/text.hpp"
+#include "wake/bounded_read.hpp"
+#include "wake/files.hpp"
 #include "shell/xdg.hpp"
 
 namespace solvane::autostart {
@@ -80,10 +82,11 @@ std::expected<std::string, std::string> entry_text(const Entry& entry) {
 }
 
 bool is_enabled(const std::filesystem::path& file) {
-    const auto text = commands::read_utf8_file(file);
-    if (!text) return false;
+    // An autostart entry is a few hundred bytes; anything far larger is not ours.
+    const auto text = wake::read_small_file(file.parent_path(), file.filename().string(), 64 * 1024);
+    if (!text || !*text) return false;
     bool in_entry = false;
-    std::string_view rest = *text;
+    std::string_view rest = **text;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         const std::string line = trim(rest.substr(0, end));
@@ -108,7 +111,7 @@ std::expected<void, std::string> enable(const std::filesystem::path& file, const
     const std::filesystem::path folder = file.parent_path();
     if (auto made = commands::create_folder(folder); !made)
         return std::unexpected("cannot create " + folder.string() + ": " + made.error());
-    if (auto written = commands::replace_file(folder, file.filename().string(), *text, std::nullopt); !written)
+    if (auto written = wake::replace_file(folder, file.filename().string(), *text, std::nullopt); !written)
         return std::unexpected("cannot write " + file.string() + ": " + written.error());
     return {};
 }
