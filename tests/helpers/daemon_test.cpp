@@ -25,15 +25,9 @@ extern char** environ;
 namespace solvane::testing {
 namespace {
 
-// In seconds: a system_clock time point cannot hold years past 2262.
+// What the RTC file holds for a UTC date-time: its seconds and a line feed.
 std::string epoch_line(int y, int mo, int d, int h, int mi) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    return std::to_string(timegm(&tm)) + "\n";
+    return std::to_string(utc_seconds(y, mo, d, h, mi)) + "\n";
 }
 
 class DaemonTest : public ::testing::Test {

@@ -138,7 +138,7 @@ ScopedTz::~ScopedTz() {
     ::tzset();
 }
 
-std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, int s, int ms) {
+std::time_t utc_seconds(int y, int mo, int d, int h, int mi, int s) {
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
@@ -146,7 +146,11 @@ std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, i
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = s;
-    return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms);
+    return timegm(&tm);
+}
+
+std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, int s, int ms) {
+    return std::chrono::system_clock::from_time_t(utc_seconds(y, mo, d, h, mi, s)) + std::chrono::milliseconds(ms);
 }
 
 }  // namespace solvane::testing

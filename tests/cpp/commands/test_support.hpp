@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,5 +61,8 @@ private:
 
 // The instant of a UTC date-time.
 std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, int s, int ms = 0);
+
+// The same in whole seconds: a system_clock time point cannot hold years past 2262.
+std::time_t utc_seconds(int y, int mo, int d, int h, int mi, int s = 0);
 
 }  // namespace solvane::testing

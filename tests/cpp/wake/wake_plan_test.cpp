@@ -11,16 +11,7 @@ namespace solvane::testing {
 namespace {
 
 // In seconds: a system_clock time point cannot hold years past 2262.
-std::time_t at(int y, int mo, int d, int h, int mi, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return timegm(&tm);
-}
+std::time_t at(int y, int mo, int d, int h, int mi, int s = 0) { return utc_seconds(y, mo, d, h, mi, s); }
 
 std::string enabled(const std::string& next_wake) {
     return wake::schedule_text({next_wake, true, std::nullopt, std::nullopt});
