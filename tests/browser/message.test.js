@@ -4,29 +4,19 @@
 // overlay, and an alarm due while it is open rings and can be stopped.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { chromium } = require('playwright-core');
-const { servePage } = require('./support/serve-page.js');
-const { CHROMIUM, FONT_HOSTS } = require('./support/chromium.js');
+const { FONT_HOSTS, useServerAndBrowser } = require('./support/chromium.js');
 
-let server;
-let profile;
-let context;
+const shared = useServerAndBrowser(test);
 
-test.before(async () => {
-  server = await servePage();
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-message-'));
-  context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: { width: 700, height: 650 } });
+// A page of its own browser context at the window's size, fonts refused;
+// closing the page's context ends it.
+async function openPage() {
+  const context = await shared.browser.newContext({ viewport: { width: 700, height: 650 } });
   await context.route(FONT_HOSTS, (route) => route.abort());
-});
-
-test.after(async () => {
-  if (context) await context.close();
-  if (server) await server.close();
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
-});
+  const page = await context.newPage();
+  page.on('close', () => context.close());
+  return page;
+}
 
 // The id of the element with an id that a person's click at the centre of
 // `selector` would reach.
@@ -40,12 +30,12 @@ function hitAtCentreOf(page, selector) {
 }
 
 test('an open message neither blocks the page nor hides a ringing alarm', async () => {
-  const page = await context.newPage();
+  const page = await openPage();
   const dialogs = [];
   page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
   // Monday 9 March 2026, 06:59:30 local time.
   await page.clock.install({ time: new Date(2026, 2, 9, 6, 59, 30) });
-  await page.goto(server.url);
+  await page.goto(shared.server.url);
   await page.evaluate(() => {
     localStorage.clear();
     AlarmManager.addAlarm({ time: '07:00', label: 'Work', days: ['mo'], repeatType: 'once' });
@@ -80,8 +70,8 @@ test('an open message neither blocks the page nor hides a ringing alarm', async 
 });
 
 test('the message box is dark with light text, like the editor', async () => {
-  const page = await context.newPage();
-  await page.goto(server.url);
+  const page = await openPage();
+  await page.goto(shared.server.url);
   await page.evaluate(() => showMessage('Error: Installation fehlgeschlagen'));
   const look = await page.evaluate(() => {
     const style = (sel) => getComputedStyle(document.querySelector(sel));
