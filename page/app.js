@@ -480,11 +480,14 @@ let snoozeSerial = 0;
 function saveSnoozes() {
   if (pendingSnoozes.length === 0) removeSetting(SNOOZES_ITEM);
   else writeSetting(SNOOZES_ITEM, JSON.stringify(pendingSnoozes.map((entry) =>
-    ({ dueAt: entry.dueAt, alarm: entry.alarm }))));
+    ({ dueAt: entry.dueAt, alarm: entry.alarm, occurrence: entry.occurrence }))));
 }
 
-function armSnooze(alarm, dueAt) {
-  const entry = { serial: ++snoozeSerial, dueAt, alarm };
+// `occurrence` is the moment of the ringing that was snoozed (null when a
+// snooze itself was snoozed): a reload in that same minute must not ring it
+// again.
+function armSnooze(alarm, dueAt, occurrence) {
+  const entry = { serial: ++snoozeSerial, dueAt, alarm, occurrence: typeof occurrence === 'number' ? occurrence : null };
   pendingSnoozes.push(entry);
   // A timer cannot wait beyond 2^31-1 ms (it would fire at once), and one
   // that fires early changes nothing: the check fires the snooze when due.
@@ -524,15 +527,24 @@ function fireDueSnoozes(nowMs) {
 function resumeRinging() {
   const nowMs = Date.now();
   const ringing = readJsonSetting(RINGING_ITEM);
-  if (!ringing) return;
-  if (ringing.alarm && typeof ringing.alarm === 'object' && typeof ringing.since === 'number' &&
+  if (ringing && ringing.alarm && typeof ringing.alarm === 'object' && typeof ringing.since === 'number' &&
       ringing.since <= nowMs && nowMs - ringing.since < RESUME_RINGING_MS) {
     const occurrence = typeof ringing.occurrence === 'number' ? ringing.occurrence : null;
     if (occurrence !== null) handledOccurrences.set(occurrenceKey(ringing.alarm, occurrence), occurrence);
     console.log('Resuming ringing alarm:', ringing.alarm.label || ringing.alarm.time);
     triggerAlarm(ringing.alarm, occurrence, ringing.since);
-  } else {
+  } else if (ringing) {
     removeSetting(RINGING_ITEM);
+  }
+  // The occurrences that were snoozed have rung: a reload still inside their
+  // minute would otherwise ring them afresh, and the snooze, coming due
+  // while that ringing goes on, would be dropped.
+  const snoozes = readJsonSetting(SNOOZES_ITEM);
+  if (!Array.isArray(snoozes)) return;
+  for (const stored of snoozes) {
+    if (stored && typeof stored.occurrence === 'number' && stored.alarm && typeof stored.alarm === 'object') {
+      handledOccurrences.set(occurrenceKey(stored.alarm, stored.occurrence), stored.occurrence);
+    }
   }
 }
 
@@ -544,7 +556,7 @@ function resumeSnoozes() {
   if (!Array.isArray(snoozes)) return;
   for (const stored of snoozes) {
     if (stored && typeof stored.dueAt === 'number' && stored.alarm && typeof stored.alarm === 'object') {
-      armSnooze(stored.alarm, stored.dueAt);
+      armSnooze(stored.alarm, stored.dueAt, stored.occurrence);
     }
   }
   saveSnoozes();
@@ -559,7 +571,7 @@ function snoozeAlarm() {
 
   const minutes = alarmSnoozeMinutes(currentlyRingingAlarm);
   // A copy, so that the re-ringing does not depend on later edits of the record.
-  armSnooze(Object.assign({}, currentlyRingingAlarm), Date.now() + minutes * 60000);
+  armSnooze(Object.assign({}, currentlyRingingAlarm), Date.now() + minutes * 60000, ringingOccurrence);
   saveSnoozes();
   endRinging();
 

@@ -217,6 +217,9 @@ test('a ringing older than twelve hours is not resumed', async () => {
 
 test('a reload during a snooze keeps the snooze: it rings at its due time', async (t) => {
   const cases = [
+    // Still inside the alarm's own minute: the snoozed occurrence must not
+    // ring afresh (that ringing would also swallow the snooze).
+    { name: 'reloaded in the alarm\'s own minute', after: 10 * SECOND, ringsAt: 5 * MINUTE - 10 * SECOND },
     { name: 'reloaded two minutes in', after: 2 * MINUTE, ringsAt: 3 * MINUTE },
     { name: 'reloaded after its due time, within the grace window', after: 7 * MINUTE, ringsAt: 0 },
   ];
