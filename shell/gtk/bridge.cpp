@@ -5,6 +5,7 @@
 #include "bridge_protocol.hpp"
 #include "bridge_script.hpp"
 #include "origin.hpp"
+#include "read_only_storage.hpp"
 #include "window_ops.hpp"
 
 namespace shell::gtk {
@@ -53,6 +54,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(WindowEntry& entry, WebKitUserContentManager* content) {
     const Session& session = *entry.session;
+    if (session.storage_read_only) add_script(content, read_only_storage_script());
     if (session.config.global_bridge) add_script(content, bridge_script(entry.config.label));
     for (const Plugin& plugin : session.plugins) add_script(content, plugin.init_script);
 

@@ -69,6 +69,8 @@ void close_everything(Session& session) {
     session.context.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    // The run ends by exit(), which leaves the session's members in place.
+    session.storage_copy.reset();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "crash_recovery.hpp"
 #include "gobject_ptr.hpp"
+#include "read_only_storage.hpp"
 #include "shell/app.hpp"
 #include "shell/config.hpp"
 #include "shell/menu.hpp"
@@ -64,6 +65,10 @@ struct Session {
     Menu menu;
 
     GObjectPtr<GtkApplication> app;
+    // Local storage that cannot be written: the page is kept from changing
+    // it, and WebKit reads this private copy (removed after the context).
+    bool storage_read_only = false;
+    std::optional<OwnedFolder> storage_copy;
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<GMenuModel> menu_model;
     GObjectPtr<GdkPixbuf> icon;
