@@ -31,7 +31,9 @@ function makeHome(prefix = 'solvane-e2e-') {
   return { dir, env, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
-function launch(file, { display, home, extraEnv = {} }) {
+// `args` go to the program; a program that sets up the run (unshare, ...)
+// and then executes the app keeps the app's process id.
+function launch(file, { display, home, extraEnv = {}, args = [] }) {
   const env = { ...process.env, ...home.env, ...extraEnv };
   delete env.WAYLAND_DISPLAY;
   // The machine's session bus stays out, and so does one started on demand
@@ -43,7 +45,7 @@ function launch(file, { display, home, extraEnv = {} }) {
   }
   if (display === null) delete env.DISPLAY;
   else env.DISPLAY = display;
-  const child = spawn(file, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const result = { child, stdout: '', stderr: '' };
   child.stdout.on('data', (chunk) => { result.stdout += chunk; });
   child.stderr.on('data', (chunk) => { result.stderr += chunk; });
