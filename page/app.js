@@ -71,6 +71,9 @@ const MAX_TIMER_MS = 2147483647;
 // of the page resumes them.
 const RINGING_ITEM = 'ringingAlarm';
 const SNOOZES_ITEM = 'snoozedAlarms';
+// The last occurrence whose ringing ended (Stop or Snooze): a reload still in
+// its minute (the page's process died right after) must not ring it again.
+const ENDED_ITEM = 'endedAlarm';
 // Longer labels cannot be shown whole anywhere and only swell the schedule.
 const LABEL_MAX_LENGTH = 40;
 
@@ -454,6 +457,9 @@ function triggerAlarm(alarm, occurrence, since) {
 // alarm of the same minute); those whose minute passed while this one rang
 // are not rung late.
 function endRinging() {
+  if (ringingOccurrence !== null) {
+    writeSetting(ENDED_ITEM, JSON.stringify({ id: currentlyRingingAlarm.id, occurrence: ringingOccurrence }));
+  }
   currentlyRingingAlarm = null;
   ringingOccurrence = null;
   removeSetting(RINGING_ITEM);
@@ -535,6 +541,12 @@ function resumeRinging() {
     triggerAlarm(ringing.alarm, occurrence, ringing.since);
   } else if (ringing) {
     removeSetting(RINGING_ITEM);
+  }
+  // Left in place: an older one only marks an occurrence that cannot come
+  // due again.
+  const ended = readJsonSetting(ENDED_ITEM);
+  if (ended && typeof ended.occurrence === 'number') {
+    handledOccurrences.set(occurrenceKey(ended, ended.occurrence), ended.occurrence);
   }
   // The occurrences that were snoozed have rung: a reload still inside their
   // minute would otherwise ring them afresh, and the snooze, coming due

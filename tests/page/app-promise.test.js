@@ -202,6 +202,28 @@ test('a reload while ringing rings the alarm again; Stop ends it for good', asyn
   }
 });
 
+test('a reload in the minute of an alarm just stopped does not ring it again; its next day does', async () => {
+  const alarm = alarmRecord({ time: '07:00', label: 'Daily', days: ALL_DAYS });
+  let page = await openApp({ now: monday(6, 59, 59), alarms: [alarm] });
+  try {
+    page.clock.tick(SECOND);
+    assert.ok(page.ringing());
+    page.click('dismiss-btn');
+    assert.equal(page.ringing(), false);
+
+    page = await reload(page, { after: 5 * SECOND });
+    assert.equal(page.ringing(), false, 'not rung afresh after the reload');
+    page.clock.tick(MINUTE);
+    assert.equal(page.ringing(), false);
+    assert.equal(page.storedAlarms().length, 1, 'the recurring alarm is kept');
+
+    page.clock.tick(24 * 60 * MINUTE - MINUTE - 5 * SECOND);
+    assert.ok(page.ringing(), 'rings the next morning');
+  } finally {
+    page.close();
+  }
+});
+
 test('a ringing older than twelve hours is not resumed', async () => {
   const alarm = alarmRecord({ time: '07:00' });
   let page = await openApp({ now: monday(6, 59, 59), alarms: [alarm] });
