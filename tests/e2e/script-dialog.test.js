@@ -21,9 +21,17 @@ test('script boxes carry the program\'s name and hand the answers to the page', 
   const reports = () => run.stdout.split('\n').filter((l) => l.startsWith(REPORT)).map((l) => JSON.parse(l.slice(REPORT.length)));
 
   const seen = new Set();
+  // A window listed a moment ago may be gone (a box just closed): not the one.
+  const isDialog = (w) => {
+    try {
+      return /_NET_WM_WINDOW_TYPE_DIALOG/.test(x11.properties(d, w));
+    } catch {
+      return false;
+    }
+  };
   async function nextBox(what) {
     const id = await app.waitFor(() => x11.findWindows(d, run.child.pid, '.*')
-      .find((w) => !seen.has(w) && /_NET_WM_WINDOW_TYPE_DIALOG/.test(x11.properties(d, w))), what);
+      .find((w) => !seen.has(w) && isDialog(w)), what);
     seen.add(id);
     const props = x11.properties(d, id);
     assert.match(props, /_NET_WM_NAME\(UTF8_STRING\) = "ShellFixture"/, `${what}: titled with the product name`);
