@@ -23,6 +23,7 @@ set -euo pipefail
 mount --make-rprivate /
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/solvane-private-root.XXXXXXXX")
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
     umount -R -l "$root" 2>/dev/null || true
     rmdir "$root" 2>/dev/null || true
@@ -59,5 +60,6 @@ if [ -n "$real" ] && [ -f "$root$real" ]; then
 fi
 
 status=0
+# shellcheck disable=SC2016  # expanded by the inner shell
 chroot "$root" /bin/bash -c 'cd "$0" && exec "$@"' "$PWD" "$@" || status=$?
 exit $status
