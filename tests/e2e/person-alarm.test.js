@@ -7,6 +7,7 @@
 // states, since its sans-serif text is drawn with another face in Chromium),
 // and the sound recorded from a private null sink. The tests share one app run and follow
 // one alarm, so they run in order.
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -76,8 +77,19 @@ test.after(async () => {
 
 // Which of `candidates` ({ name: file }) the real window's crop `file` is
 // nearest to; every candidate file shows the same region.
-function nearest(file, candidates) {
-  const scores = Object.entries(candidates).map(([name, other]) => [name, pixelsDiffering(file, other)]);
+// `shift`: the largest sideways offset forgiven (the ringing overlay shakes).
+function nearest(file, candidates, shift = 0) {
+  const differing = (other) => {
+    if (shift === 0) return pixelsDiffering(file, other);
+    const moved = path.join(s.home.dir, 'moved.png');
+    let least = Infinity;
+    for (let dx = -shift; dx <= shift; dx++) {
+      execFileSync('convert', [other, '-roll', `${dx >= 0 ? '+' : ''}${dx}+0`, moved]);
+      least = Math.min(least, pixelsDiffering(file, moved));
+    }
+    return least;
+  };
+  const scores = Object.entries(candidates).map(([name, other]) => [name, differing(other)]);
   scores.sort((a, b) => a[1] - b[1]);
   return { name: scores[0][0], scores: Object.fromEntries(scores) };
 }
@@ -206,7 +218,7 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
     right: [{}, ringingShows, [alarmTime, LABEL]], otherTime: [{}, ringingShows, [other, LABEL]],
   });
   assert.ok(overlay);
-  const displayMatch = nearest(shown, displays);
+  const displayMatch = nearest(shown, displays, 16);
   assert.equal(displayMatch.name, 'right', JSON.stringify(displayMatch.scores));
 
   const step = TONE_ENTRY.tempo / 1000;
