@@ -250,7 +250,7 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   // notes lost). There the rest is reported, not judged.
   const load = os.loadavg()[0];
   const cores = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
-  if (load > 2 * cores) {
+  if (load > 4 * cores) {
     t.diagnostic(`load ${load.toFixed(1)} on ${cores} cores: rhythm and gaps not judged: ${found}`);
   } else {
     assert.deepEqual(pitchesOff, [], found);
