@@ -238,7 +238,10 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   const sorted = [...intervals].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   const onTime = intervals.filter((interval) => Math.abs(interval - step) < 0.02).length / intervals.length;
-  const drift = notes[notes.length - 1].onset - notes[0].onset - (notes.length - 1) * step;
+  // Drift over the notes after the output's first two seconds, whose
+  // start-up moves the first notes by up to about 40 ms.
+  const settled = Math.max(0, notes.findIndex((n) => n.onset >= notes[0].onset + 2));
+  const drift = notes[notes.length - 1].onset - notes[settled].onset - (notes.length - 1 - settled) * step;
   const gaps = notes.filter((n) => n.longest_silence_ms >= 2);
   const found = `pitches off ${JSON.stringify(pitchesOff)}; intervals ${intervals.map((x) => x.toFixed(3))}, step ${step} s; ` +
     `gaps ${gaps.map((n) => `${n.longest_silence_ms.toFixed(1)} ms at ${n.onset} s`)}`;
