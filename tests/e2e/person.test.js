@@ -3,7 +3,6 @@
 // places the page's own layout puts its controls, every effect checked from
 // outside (window geometry, screenshots, processes, recorded sound). One app
 // run, one private X display, session bus and sound server for the file.
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
@@ -11,78 +10,51 @@ const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const { openLayout, WINDOW } = require('./support/layout');
-const { startPulse } = require('./support/pulse');
-const { artifactsDir } = require('../support/artifacts.js');
+const { readItems } = require('./support/page-storage');
+const { openSession, mean, pixelsDiffering } = require('./support/person');
 
-let xvfb; let pulse; let bus; let home; let run; let windowId; let layout; const place = {};
-const shots = artifactsDir('screenshots');
+let s; let layout; const place = {};
 
-const panelOpen = () => document.querySelector('.settings-panel').classList.add('visible');
 // The panel is taller than the space over the face: its lower sections are
 // reached scrolled to the bottom, here and in the app (by the wheel).
+const panelOpen = () => document.querySelector('.settings-panel').classList.add('visible');
 const panelAtBottom = () => {
   const panel = document.querySelector('.settings-panel');
   panel.classList.add('visible');
   panel.scrollTop = panel.scrollHeight;
 };
-const editorOpen = () => {
+
+// The panel with the alarm the editor offers saved, as a person adds it.
+const withOneAlarm = () => {
   document.querySelector('.settings-panel').classList.add('visible');
   document.getElementById('add-alarm-btn').click();
+  document.getElementById('save-alarm').click();
 };
 
 test.before(async () => {
-  xvfb = await x11.startXvfb();
-  pulse = startPulse();
-  home = app.makeHome('solvane-person-');
-  // A private session bus, so nothing the toolkit starts on demand (portals)
-  // outlives the run or reaches the machine's own bus.
-  const address = `unix:path=${path.join(home.dir, 'bus')}`;
-  bus = spawn('dbus-daemon', ['--session', '--nofork', `--address=${address}`], { stdio: 'ignore' });
-  await app.waitFor(() => fs.existsSync(path.join(home.dir, 'bus')), 'the session bus');
-  home.env.DBUS_SESSION_BUS_ADDRESS = address;
-
+  s = await openSession('solvane-person-');
   layout = await openLayout();
   Object.assign(place, await layout.boxes(null, ['#settings-btn', '#time-format-btn', '#quit-btn', '.title-bar']));
   Object.assign(place, await layout.boxes(panelOpen, ['#add-alarm-btn', '.settings-panel']));
   Object.assign(place, await layout.boxes(panelAtBottom, ['#prevent-sleep-toggle + .slider']));
-  Object.assign(place, await layout.boxes(editorOpen, ['#alarm-time', '#alarm-label', '#alarm-sound', '.repeat-type-btn[data-type="once"]',
-    '#snooze-duration', '#save-alarm', '.weekday-checkbox']));
+  // With one alarm listed, as the sleep-mode test leaves the panel.
+  Object.assign(place, await layout.boxes(withOneAlarm, ['#sleep-mode-toggle + .slider', '#alarms-list']));
+  Object.assign(place, await layout.boxes(() => {
+    document.querySelector('.settings-panel').classList.add('visible');
+    document.getElementById('add-alarm-btn').click();
+  }, ['#save-alarm']));
   await layout.close();
   layout = null;
 });
 
 test.after(async () => {
-  if (run) await x11.stopProcess(run.child);
   if (layout) await layout.close();
-  if (bus) {
-    for (const p of app.descendants(bus.pid)) { try { process.kill(p.pid); } catch { /* gone */ } }
-    await x11.stopProcess(bus);
-  }
-  if (pulse) pulse.stop();
-  if (xvfb) await xvfb.stop();
-  if (home) { await app.sleep(300); try { home.remove(); } catch { /* a FUSE mount still going away */ } }
+  if (s) await s.stop();
 });
 
-const d = () => xvfb.display;
-function at(box, dx = 0) {
-  const g = x11.geometry(d(), windowId);
-  return [g.x + box.cx + dx, g.y + box.cy];
-}
-async function click(box, dx = 0) {
-  x11.xdotool(d(), 'mousemove', ...at(box, dx), 'click', '1');
-  await app.sleep(400);
-}
-function shot(name) {
-  const g = x11.geometry(d(), windowId);
-  const file = path.join(shots, `person-${name}.png`);
-  x11.screenshot(d(), { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height }, file);
-  return file;
-}
-function mean(file, box) {
-  const { execFileSync } = require('node:child_process');
-  return Number(execFileSync('convert', [file, '-crop', `${Math.round(box.width)}x${Math.round(box.height)}+${Math.round(box.x)}+${Math.round(box.y)}`,
-    '+repage', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8' }));
-}
+const d = () => s.display();
+const click = (box) => s.click(box);
+const at = (box) => s.at(box);
 // Processes whose command line starts with `words`, on this test's display.
 function processesRunning(words) {
   const found = [];
@@ -100,31 +72,14 @@ function processesRunning(words) {
   return found;
 }
 
-async function startApp() {
-  run = app.launch(app.binary('solvane'), { display: d(), home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1' } });
-  windowId = await app.waitFor(() => x11.findWindows(d(), run.child.pid, '^Solvane$')[0], 'the Solvane window');
-}
-// The number of pixels that differ between two images of one size.
-function pixelsDiffering(a, b) {
-  const { spawnSync } = require('node:child_process');
-  const done = spawnSync('compare', ['-metric', 'AE', '-fuzz', '10%', a, b, 'null:'], { encoding: 'utf8' });
-  return Number(done.stderr.trim().split(/\s/)[0]);
-}
-function crop(name, box) {
-  const g = x11.geometry(d(), windowId);
-  const file = path.join(shots, `person-${name}.png`);
-  x11.screenshot(d(), { x: g.x + Math.round(box.x), y: g.y + Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) }, file);
-  return file;
-}
-
 test('1. start-up: the window is centred and the clock is drawn', async () => {
-  await startApp();
-  const g = x11.geometry(d(), windowId);
+  await s.startApp();
+  const g = x11.geometry(d(), s.windowId);
   assert.deepEqual([g.x, g.y], [(x11.SCREEN.width - WINDOW.width) / 2, (x11.SCREEN.height - WINDOW.height) / 2]);
   const region = { x: g.x, y: g.y, width: WINDOW.width, height: 300 };
-  await app.waitFor(() => x11.distinctColours(d(), region, home.dir) > 50, 'the clock to be drawn', 15000);
+  await app.waitFor(() => x11.distinctColours(d(), region, s.home.dir) > 50, 'the clock to be drawn', 15000);
   await app.sleep(1000);
-  const file = shot('start');
+  const file = s.shot('start');
   assert.ok(x11.shareOfColour(file, { x: 120, y: 160, width: 450, height: 130 }, '#4fc3f7', 12) > 0.05, 'cyan digits');
 });
 
@@ -132,13 +87,13 @@ test('6. keep awake: the panel\'s switch starts caffeinate, which holds the X sc
   const { execFileSync } = require('node:child_process');
   const xsetTimeout = () => Number(/timeout:\s+(\d+)/.exec(execFileSync('xset', ['q'], { env: { ...process.env, DISPLAY: d() }, encoding: 'utf8' }))[1]);
   assert.notEqual(xsetTimeout(), 0, 'the screen saver is on before');
-  assert.equal(run.child.exitCode, null, run.stderr);
+  assert.equal(s.run.child.exitCode, null, s.run.stderr);
   await click(place['#settings-btn']);
   x11.xdotool(d(), 'mousemove', ...at(place['.settings-panel']));
   for (let i = 0; i < 15; i++) x11.xdotool(d(), 'click', '5');
   await app.sleep(500);
   await click(place['#prevent-sleep-toggle + .slider']);
-  shot('keep-awake');
+  s.shot('keep-awake');
   const held = await app.waitFor(() => processesRunning(['caffeinate', '-d', '-t', '43200'])[0], 'caffeinate -d -t 43200', 20000);
   assert.deepEqual(held.argv.slice(1), ['-d', '-t', '43200']);
   // This machine has no logind, so the stand-in falls back to the X screen saver.
@@ -153,32 +108,83 @@ test('5. the 12/24-hour choice survives a restart with the same home', async () 
   await click(place['#settings-btn']);  // closes the panel the last test left open
   await app.sleep(500);
   const button = place['#time-format-btn'];
-  const h24 = crop('format-24h', button);
+  const h24 = s.crop('format-24h', button);
   await click(button);
   // Off the button, so its hover look does not count.
   x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
   await app.sleep(800);
-  const h12 = crop('format-12h', button);
+  const h12 = s.crop('format-12h', button);
   assert.ok(pixelsDiffering(h24, h12) > 20, 'the button changed from 24H to 12H');
 
   // Quit by the menu key, as a person would, and start again with the same home.
   x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']), 'key', 'ctrl+q');
-  assert.deepEqual(await run.exited, { code: 0, signal: null });
-  await startApp();
-  const g = x11.geometry(d(), windowId);
-  await app.waitFor(() => x11.distinctColours(d(), { x: g.x, y: g.y, width: WINDOW.width, height: 300 }, home.dir) > 50,
-    'the clock to be drawn again', 15000);
-  await app.sleep(1500);
-  const again = crop('format-after-restart', button);
+  assert.deepEqual(await s.run.exited, { code: 0, signal: null });
+  await s.startAndDraw();
+  const again = s.crop('format-after-restart', button);
   assert.ok(pixelsDiffering(again, h12) < pixelsDiffering(again, h24), 'the restarted app shows 12H');
   assert.ok(pixelsDiffering(again, h12) <= 20, 'the restarted app shows the same 12H button');
 });
 
+test('8. sleep mode set for the present dims the face; 5. it and the alarms survive a restart', async () => {
+  const face = { x: 120, y: 160, width: 450, height: 130 };
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
+  await app.sleep(500);
+  const bright = mean(s.shot('before-sleep'), face);
+
+  // An alarm as the editor offers it, then sleep mode from this minute for two hours.
+  await click(place['#settings-btn']);
+  await click(place['#add-alarm-btn']);
+  await click(place['#save-alarm']);
+  // The switch keeps the focus; the brightness slider and the two times
+  // follow it in the tab order, and the panel scrolls them into view.
+  await click(place['#sleep-mode-toggle + .slider']);
+  const now = new Date();
+  const pad = (n) => String(n).padStart(2, '0');
+  const from = [pad(now.getHours()), pad(now.getMinutes())];
+  const to = [pad((now.getHours() + 2) % 24), pad(now.getMinutes())];
+  await s.keys('Tab');
+  for (const [hour, minute] of [from, to]) {
+    await s.keys('Tab');
+    await s.type(hour);
+    await s.keys('Right');
+    await s.type(minute);
+  }
+  await s.keys('Tab');
+  s.shot('sleep-settings');
+  await click(place['#settings-btn']);
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
+  const dimmed = await app.waitFor(() => { const level = mean(s.shot('sleep-mode'), face); return level < bright * 0.6 && level; },
+    'the face to dim', 20000);
+  console.log(`face brightness (mean grey): ${bright.toFixed(3)} awake, ${dimmed.toFixed(3)} in sleep mode`);
+
+  await click(place['#settings-btn']);
+  await s.wheel(place['.settings-panel'], 4, 15);
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));  // no hover look on the row
+  await app.sleep(800);
+  const list = s.crop('list-before-restart', place['#alarms-list']);
+  await click(place['#settings-btn']);
+
+  assert.deepEqual(await s.quit(), { code: 0, signal: null });
+  // The web view writes its storage file lazily; with the app ended it is complete.
+  const sleep = JSON.parse(readItems(s.home.env.XDG_DATA_HOME).sleepModeSettings);
+  assert.deepEqual([sleep.enabled, sleep.autoStartTime, sleep.autoEndTime], [true, from.join(':'), to.join(':')]);
+  await s.startAndDraw();
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
+  await app.waitFor(() => mean(s.shot('sleep-mode-after-restart'), face) < bright * 0.6, 'the face to be dim again after the restart', 20000);
+  await click(place['#settings-btn']);
+  x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
+  await app.sleep(800);
+  assert.ok(pixelsDiffering(s.crop('list-after-restart', place['#alarms-list']), list) < 30, 'the same alarm listed after the restart');
+  const alarms = JSON.parse(readItems(s.home.env.XDG_DATA_HOME)['wecker-app-wecker-app-alarms']);
+  assert.deepEqual(alarms.map((a) => [a.time, a.repeatType, a.enabled]), [['07:00', 'recurring', true]]);
+  await click(place['#settings-btn']);
+});
+
 test('8. Quit exits with status 0 and leaves no WebKit process', async () => {
-  const helpers = app.descendants(run.child.pid);
+  const helpers = app.descendants(s.run.child.pid);
   assert.ok(helpers.some((p) => p.comm.startsWith('WebKitWebProces')), 'a web process ran');
   await click(place['#quit-btn']);
-  assert.deepEqual(await run.exited, { code: 0, signal: null });
+  assert.deepEqual(await s.run.exited, { code: 0, signal: null });
   await app.waitFor(() => app.allEnded(helpers), 'the WebKit processes to end');
-  run = null;
+  s.run = null;
 });

@@ -41,12 +41,27 @@ async function openLayout() {
     return found;
   }
 
+  // Saves what Chromium draws in `clip` (page pixels) into `file`, the page
+  // loaded with the local storage `items` ({ key: text }) and then `setup` run.
+  async function render(items, setup, clip, file, arg) {
+    await page.goto(server.url);
+    await page.evaluate((entries) => {
+      localStorage.clear();
+      for (const [key, value] of entries) localStorage.setItem(key, value);
+    }, Object.entries(items || {}));
+    await page.reload();
+    if (setup) await page.evaluate(setup, arg);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: file, clip: { x: Math.round(clip.x), y: Math.round(clip.y), width: Math.round(clip.width), height: Math.round(clip.height) } });
+    return file;
+  }
+
   async function close() {
     await context.close();
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  return { boxes, close };
+  return { boxes, render, close };
 }
 
 module.exports = { openLayout, WINDOW };
