@@ -18,11 +18,10 @@ const x11 = require('./support/x11');
 const app = require('./support/app');
 const { openLayout } = require('./support/layout');
 const { analyse } = require('./support/pulse');
-const { readItems } = require('./support/page-storage');
+const { storedItems, ALARMS_ITEM } = require('./support/local-storage');
 const { openSession, pixelsDiffering, shots } = require('./support/person');
 const { artifactsDir } = require('../support/artifacts.js');
 
-const ALARMS_ITEM = 'wecker-app-wecker-app-alarms';
 const LABEL = 'Tea time';
 const TONE = 'soft-piano';
 const TONE_ENTRY = toneTable()[TONE];
@@ -101,7 +100,7 @@ async function drawn(prefix, region, states) {
   }
   return files;
 }
-const storedAlarms = () => JSON.parse(readItems(s.home.env.XDG_DATA_HOME)[ALARMS_ITEM] || '[]');
+const storedAlarms = () => JSON.parse(storedItems(s.home)[ALARMS_ITEM] || '[]');
 const withAlarms = (alarms) => ({ [ALARMS_ITEM]: JSON.stringify(alarms) });
 
 // A gap inside a note makes the analysis see two onsets of one pitch less
@@ -278,7 +277,7 @@ test('4. Snooze silences it and shows "Snooze: 1 min", it rings a minute later, 
   assert.ok(pixelsDiffering(status, statusAlarm) > 300, 'the status line no longer names the alarm');
   assert.ok(pixelsDiffering(status, statusNone) > 300, 'the status line does not say "No alarm set"');
   // The page keeps the snooze with its due moment: one minute on.
-  const snoozes = await app.waitFor(() => JSON.parse(readItems(s.home.env.XDG_DATA_HOME).snoozedAlarms || 'null'),
+  const snoozes = await app.waitFor(() => JSON.parse(storedItems(s.home).snoozedAlarms || 'null'),
     'the snooze in the storage file', 20000);
   assert.equal(snoozes.length, 1);
   assert.equal(snoozes[0].alarm.label, LABEL);

@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const { openLayout, WINDOW } = require('./support/layout');
-const { readItems } = require('./support/page-storage');
+const { storedItems, ALARMS_ITEM } = require('./support/local-storage');
 const { openSession, mean, pixelsDiffering } = require('./support/person');
 
 let s; let layout; const place = {};
@@ -166,7 +166,7 @@ test('8. sleep mode set for the present dims the face; 5. it and the alarms surv
 
   assert.deepEqual(await s.quit(), { code: 0, signal: null });
   // The web view writes its storage file lazily; with the app ended it is complete.
-  const sleep = JSON.parse(readItems(s.home.env.XDG_DATA_HOME).sleepModeSettings);
+  const sleep = JSON.parse(storedItems(s.home).sleepModeSettings);
   assert.deepEqual([sleep.enabled, sleep.autoStartTime, sleep.autoEndTime], [true, from.join(':'), to.join(':')]);
   await s.startAndDraw();
   x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
@@ -175,7 +175,7 @@ test('8. sleep mode set for the present dims the face; 5. it and the alarms surv
   x11.xdotool(d(), 'mousemove', ...at(place['.title-bar']));
   await app.sleep(800);
   assert.ok(pixelsDiffering(s.crop('list-after-restart', place['#alarms-list']), list) < 30, 'the same alarm listed after the restart');
-  const alarms = JSON.parse(readItems(s.home.env.XDG_DATA_HOME)['wecker-app-wecker-app-alarms']);
+  const alarms = JSON.parse(storedItems(s.home)[ALARMS_ITEM]);
   assert.deepEqual(alarms.map((a) => [a.time, a.repeatType, a.enabled]), [['07:00', 'recurring', true]]);
   await click(place['#settings-btn']);
 });

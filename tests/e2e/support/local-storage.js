@@ -7,6 +7,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const DATABASE = 'solvane_localhost_0.localstorage';
+// The page's storage wrapper prefixes the store's own prefixed name.
+const ALARMS_ITEM = 'wecker-app-wecker-app-alarms';
 const ALL_DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
 
 function dataFolder(home) {
@@ -43,6 +45,18 @@ function readItems(file) {
   return items;
 }
 
+// What the app under `home` keeps now: {} before its first write, or while
+// the database is being written (the caller polls).
+function storedItems(home) {
+  const file = databaseFile(home);
+  if (!fs.existsSync(file)) return {};
+  try {
+    return readItems(file);
+  } catch {
+    return {};
+  }
+}
+
 // An alarm record as the editor saves it.
 function alarmRecord(fields) {
   return {
@@ -71,10 +85,11 @@ function soonMinute(leadSeconds = 25) {
   return { time: `${pad(at.getHours())}:${pad(at.getMinutes())}`, at: at.getTime() };
 }
 
-// The alarms in place under `home`, as the page's store keeps them (its
-// storage wrapper prefixes the store's own prefixed name).
+// The alarms in place under `home`, as the page's store keeps them.
 function writeAlarms(home, alarms, extra = {}) {
-  return writeItems(home, { 'wecker-app-wecker-app-alarms': JSON.stringify(alarms), ...extra });
+  return writeItems(home, { [ALARMS_ITEM]: JSON.stringify(alarms), ...extra });
 }
 
-module.exports = { DATABASE, dataFolder, databaseFile, writeItems, readItems, writeAlarms, alarmRecord, soonMinute };
+module.exports = {
+  DATABASE, ALARMS_ITEM, dataFolder, databaseFile, writeItems, readItems, storedItems, writeAlarms, alarmRecord, soonMinute,
+};
