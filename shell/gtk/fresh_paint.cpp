@@ -17,14 +17,17 @@ constexpr guint kRestoreMs = 60;
 // Page side: after a class or inline style changes, once the page has painted
 // the change (two animation frames), ask for a fresh store. While an animation
 // that moves something runs, ask on a steady beat, since each of its frames
-// may leave the previous position behind.
+// may leave the previous position behind. Once a second: a fresh store costs
+// two whole-window repaints, and one per frame of the shake (eight a second)
+// measured about twice the ringing page's own CPU; a smear now lives at most
+// a second.
 constexpr const char* kWatcher = R"JS(
 (function () {
     'use strict';
     var post = function () { window.webkit.messageHandlers.__shell_fresh_paint.postMessage(''); };
     var waiting = false;
     var beat = null;
-    var BEAT_MS = 125;
+    var BEAT_MS = 1000;
     function moves(animation) {
         var effect = animation.effect;
         if (animation.playState !== 'running' || !effect || typeof effect.getKeyframes !== 'function') return false;
