@@ -54,14 +54,15 @@ async function cpuShare(pids, seconds) {
 // (intervals of more than one and a half beats).
 function jitter(notes) {
   const onsets = notes.map((n) => n.onset * 1000);
-  if (onsets.length < 4) return { p99: NaN, gaps: NaN, notes: onsets.length };
+  if (onsets.length < 4) return { p50: NaN, p99: NaN, gaps: NaN, notes: onsets.length };
   const k = onsets.map((t) => Math.round((t - onsets[0]) / BEAT_MS));
   const offsets = onsets.map((t, i) => t - k[i] * BEAT_MS).sort((a, b) => a - b);
   const origin = offsets[Math.floor(offsets.length / 2)];
   const dev = onsets.map((t, i) => Math.abs(t - origin - k[i] * BEAT_MS)).sort((a, b) => a - b);
   let gaps = 0;
   for (let i = 1; i < onsets.length; i++) if (onsets[i] - onsets[i - 1] > 1.5 * BEAT_MS) gaps += 1;
-  return { p99: dev[Math.min(dev.length - 1, Math.floor(0.99 * dev.length))], gaps, notes: onsets.length };
+  const at = (q) => dev[Math.min(dev.length - 1, Math.floor(q * dev.length))];
+  return { p50: at(0.5), p99: at(0.99), gaps, notes: onsets.length };
 }
 
 const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
@@ -161,7 +162,7 @@ async function main() {
   const rows = [
     ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
     ['idle CPU (one core)', '%', 'idle'], ['ringing CPU, app tree', '%', 'ringing'], ['ringing CPU, X server', '%', 'xserver'],
-    ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes recorded', '', 'notes'],
+    ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes recorded', '', 'notes'],
   ];
   const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : 'n/a');
   const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? (a / b).toFixed(2) : 'n/a');
