@@ -62,20 +62,24 @@ constexpr const char* kWatcher = R"JS(
 gboolean restore_size(gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     entry.fresh_paint_restore = 0;
-    if (entry.view != nullptr) {
-        gtk_widget_set_margin_bottom(GTK_WIDGET(entry.view), 0);
-        gtk_widget_set_size_request(GTK_WIDGET(entry.view), entry.config.width, entry.config.height);
-    }
+    // The window's own layout gives the view its full size again.
+    if (entry.view != nullptr) gtk_widget_queue_resize(GTK_WIDGET(entry.view));
     return G_SOURCE_REMOVE;
 }
 
 void on_request(WebKitUserContentManager*, JSCValue*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     // A refresh under way already covers this change.
-    if (entry.view == nullptr || entry.fresh_paint_restore != 0 || entry.config.height < 2) return;
-    // The window keeps its size: the row given up goes to the margin.
-    gtk_widget_set_size_request(GTK_WIDGET(entry.view), entry.config.width, entry.config.height - 1);
-    gtk_widget_set_margin_bottom(GTK_WIDGET(entry.view), 1);
+    if (entry.view == nullptr || entry.fresh_paint_restore != 0) return;
+    GtkWidget* view = GTK_WIDGET(entry.view);
+    GtkAllocation now;
+    gtk_widget_get_allocation(view, &now);
+    if (now.height < 2) return;
+    // Only the view's allocation changes, never a size request: a request
+    // would reach the fixed-size window, which then keeps the changed size.
+    GtkAllocation shorter = now;
+    shorter.height -= 1;
+    gtk_widget_size_allocate(view, &shorter);
     entry.fresh_paint_restore = g_timeout_add(kRestoreMs, restore_size, &entry);
 }
 
