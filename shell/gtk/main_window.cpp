@@ -6,6 +6,7 @@
 #include "app_menu.hpp"
 #include "bridge.hpp"
 #include "drag.hpp"
+#include "fresh_paint.hpp"
 #include "origin.hpp"
 #include "script_dialog.hpp"
 #include "timing.hpp"
@@ -89,6 +90,7 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason r
 
 void forget_window(GtkWidget*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
+    cancel_fresh_paint(entry);
     if (entry.pending_reload != 0) g_source_remove(entry.pending_reload);
     entry.pending_reload = 0;
     entry.window = nullptr;
@@ -118,6 +120,8 @@ WebKitWebView* make_view(Session& session, WindowEntry& entry) {
     const WindowConfig& config = entry.config;
     auto content = adopt(webkit_user_content_manager_new());
     install_bridge(entry, content.get());
+    // Software painting keeps stale pixels where the page turns transparent.
+    if (!config.hardware_acceleration) install_fresh_paint(entry, content.get());
     if (timing_requested()) install_timing_probe(content.get());
 
     auto settings = adopt(webkit_settings_new());

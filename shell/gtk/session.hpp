@@ -40,6 +40,7 @@ struct WindowEntry {
     PressRecord last_press;
     CrashRecovery crash_recovery;
     guint pending_reload = 0;  // GLib source of a reload put off after repeated crashes
+    guint fresh_paint_restore = 0;  // pending size restore of a store refresh
 };
 
 // One menu action with what it needs when activated.

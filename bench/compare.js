@@ -1,0 +1,177 @@
+'use strict';
+// Side-by-side figures for this build, a previous build and a bare window,
+// in one run on one private X display and sound server:
+//
+//   node bench/compare.js --current BUILD --previous BUILD [--idle S] [--ring S] [--rounds N]
+//
+// For each program and round: start to DOMContentLoaded and to the first
+// painted clock, the process tree's PSS after a settle, idle CPU over --idle
+// seconds, then (the two apps only) a real alarm set through the editor and
+// rung about two minutes later (the idle window passes meanwhile): the tree's CPU and the
+// X server's over --ring seconds while it rings, and the recorded tone's
+// note-onset jitter against its 500 ms beat. Figures only, no pass/fail.
+// bench/compare.sh builds the previous build and calls this.
+const fs = require('node:fs');
+const path = require('node:path');
+const x11 = require('../tests/e2e/support/x11');
+const app = require('../tests/e2e/support/app');
+const { openLayout, WINDOW } = require('../tests/e2e/support/layout');
+const { startPulse, analyse } = require('../tests/e2e/support/pulse');
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, word, i, all) =>
+  (word.startsWith('--') ? [...pairs, [word.slice(2), all[i + 1]]] : pairs), []));
+const IDLE_S = Number(args.idle || 30);
+const RING_S = Number(args.ring || 20);
+const ROUNDS = Number(args.rounds || 1);
+const SETTLE_S = 8;
+const BEAT_MS = 500;  // the default tone's note spacing
+const CLK_TCK = 100;
+
+function treeTicks(pid) {
+  const read = (p) => {
+    try {
+      const fields = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
+      return Number(fields[11]) + Number(fields[12]);
+    } catch { return 0; }
+  };
+  return [pid, ...app.descendants(pid).map((p) => p.pid)].reduce((sum, p) => sum + read(p), 0);
+}
+function treePssMb(pid) {
+  let kb = 0;
+  for (const p of [pid, ...app.descendants(pid).map((c) => c.pid)]) {
+    try { kb += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))[1]); } catch { /* gone */ }
+  }
+  return kb / 1024;
+}
+async function cpuShare(pids, seconds) {
+  const before = pids.map(treeTicks);
+  await app.sleep(seconds * 1000);
+  return pids.map((pid, i) => 100 * (treeTicks(pid) - before[i]) / CLK_TCK / seconds);
+}
+
+// Onsets against the nearest point of a grid of the beat, the grid placed
+// at the median offset: the 99th percentile of the distance, and the gaps
+// (intervals of more than one and a half beats).
+function jitter(notes) {
+  const onsets = notes.map((n) => n.onset * 1000);
+  if (onsets.length < 4) return { p50: NaN, p99: NaN, gaps: NaN, notes: onsets.length };
+  const k = onsets.map((t) => Math.round((t - onsets[0]) / BEAT_MS));
+  const offsets = onsets.map((t, i) => t - k[i] * BEAT_MS).sort((a, b) => a - b);
+  const origin = offsets[Math.floor(offsets.length / 2)];
+  const dev = onsets.map((t, i) => Math.abs(t - origin - k[i] * BEAT_MS)).sort((a, b) => a - b);
+  let gaps = 0;
+  for (let i = 1; i < onsets.length; i++) if (onsets[i] - onsets[i - 1] > 1.5 * BEAT_MS) gaps += 1;
+  const at = (q) => dev[Math.min(dev.length - 1, Math.floor(q * dev.length))];
+  return { p50: at(0.5), p99: at(0.99), gaps, notes: onsets.length };
+}
+
+const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
+const daySelector = (code) => `.weekday-checkbox:has(input[value="${code}"])`;
+
+async function measure(name, file, { display, xvfbPid, pulse, place, ring }) {
+  const home = app.makeHome('solvane-bench-');
+  const started = Date.now();
+  const run = app.launch(file, { display, home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1', SHELL_REPORT_TIMING: '1' } });
+  const out = { name };
+  try {
+    const ready = await app.waitFor(() => /shell-timing: DOMContentLoaded ([\d.]+)/.exec(run.stderr), `${name}: DOMContentLoaded`);
+    out.domReady = Number(ready[1]) - started / 1000;
+    const windowId = await app.waitFor(() => x11.findWindows(display, run.child.pid, ring ? '^Solvane$' : '.')[0], `${name}: its window`);
+    const g = x11.geometry(display, windowId);
+    if (ring) {
+      await app.waitFor(() => x11.distinctColours(display, { x: g.x, y: g.y, width: WINDOW.width, height: 300 }, home.dir) > 50,
+        `${name}: the painted clock`, 60000);
+      out.painted = (Date.now() - started) / 1000;
+    }
+    await app.sleep(Math.max(0, SETTLE_S * 1000 - (Date.now() - started)));
+    out.pss = treePssMb(run.child.pid);
+    if (ring) {
+      // Set an alarm for a minute after the idle window, then sit idle until it rings.
+      const due = new Date(Date.now() + (IDLE_S + 45) * 1000);
+      const click = (box) => x11.xdotool(display, 'mousemove', g.x + box.cx, g.y + box.cy, 'click', 1);
+      click(place['#settings-btn']); await app.sleep(800);
+      click(place['#add-alarm-btn']); await app.sleep(1200);
+      x11.xdotool(display, 'mousemove', g.x + place['#alarm-time'].x + 12, g.y + place['#alarm-time'].cy, 'click', 1);
+      x11.xdotool(display, 'type', '--delay', '150', String(due.getHours()).padStart(2, '0'));
+      x11.xdotool(display, 'key', 'Right');
+      x11.xdotool(display, 'type', '--delay', '150', String(due.getMinutes()).padStart(2, '0'));
+      if (due.getDay() === 0 || due.getDay() === 6) click(place[daySelector(DAYS[due.getDay()])]);
+      await app.sleep(300);
+      click(place['#save-alarm']); await app.sleep(800);
+      click(place['#settings-btn']);
+      x11.xdotool(display, 'mousemove', 1, 1);
+    }
+    [out.idle] = await cpuShare([run.child.pid], IDLE_S);
+    if (ring) {
+      const shotFile = path.join(home.dir, 'ring.png');
+      await app.waitFor(() => {
+        x11.screenshot(display, { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height }, shotFile);
+        return x11.shareOfColour(shotFile, place['#snooze-btn'], '#fa8a00', 10) > 0.3;
+      }, `${name}: the alarm to ring`, 180000);
+      await app.sleep(2000);
+      const wav = path.join(home.dir, 'tone.raw');
+      const recording = pulse.record(wav);
+      [out.ringing, out.xserver] = await cpuShare([run.child.pid, xvfbPid], RING_S);
+      await recording.stop();
+      Object.assign(out, jitter(analyse(wav).notes));
+    }
+  } finally {
+    await x11.stopProcess(run.child);
+    await app.sleep(300);
+    try { home.remove(); } catch { /* a mount still going away */ }
+  }
+  return out;
+}
+
+async function main() {
+  const builds = { current: path.resolve(args.current || 'build'), previous: path.resolve(args.previous || '') };
+  const xvfb = await x11.startXvfb();
+  const pulse = startPulse();
+  const place = {};
+  const layout = await openLayout();
+  try {
+    Object.assign(place, await layout.boxes(null, ['#settings-btn']));
+    Object.assign(place, await layout.boxes(() => {
+      document.querySelector('.settings-panel').classList.add('visible');
+      document.getElementById('add-alarm-btn').click();
+    }, ['#add-alarm-btn', '#save-alarm', '#alarm-time', ...DAYS.map(daySelector)]));
+    Object.assign(place, await layout.boxes(() => document.getElementById('alarm-notification').classList.remove('hidden'), ['#snooze-btn']));
+  } finally { await layout.close(); }
+  for (const box of Object.values(place)) for (const key of ['x', 'y', 'width', 'height']) box[key] = Math.round(box[key]);
+
+  const subjects = [
+    ['this build', path.join(builds.current, 'solvane'), true],
+    ['previous', path.join(builds.previous, 'solvane'), true],
+    ['bare window', path.join(builds.current, 'bench', 'bare_window'), false],
+  ];
+  const results = Object.fromEntries(subjects.map(([name]) => [name, []]));
+  try {
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [name, file, ring] of subjects) {
+        process.stderr.write(`bench: round ${round + 1}, ${name}\n`);
+        results[name].push(await measure(name, file, { display: xvfb.display, xvfbPid: xvfb.process.pid, pulse, place, ring }));
+      }
+    }
+  } finally {
+    pulse.stop();
+    await xvfb.stop();
+  }
+
+  const median = (list) => { const s = list.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
+  const fig = (name, key) => median(results[name].map((r) => r[key]));
+  const rows = [
+    ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
+    ['idle CPU (one core)', '%', 'idle'], ['ringing CPU, app tree', '%', 'ringing'], ['ringing CPU, X server', '%', 'xserver'],
+    ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes recorded', '', 'notes'],
+  ];
+  const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : 'n/a');
+  const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? (a / b).toFixed(2) : 'n/a');
+  console.log(`${ROUNDS} round(s), idle ${IDLE_S} s, ringing ${RING_S} s; medians`);
+  console.log(`${''.padEnd(32)}${'this build'.padStart(12)}${'previous'.padStart(12)}${'bare'.padStart(10)}${'/previous'.padStart(11)}${'/bare'.padStart(8)}`);
+  for (const [label, unit, key] of rows) {
+    const [a, p, b] = ['this build', 'previous', 'bare window'].map((n) => fig(n, key));
+    console.log(`${`${label}${unit ? ` (${unit})` : ''}`.padEnd(32)}${f(a).padStart(12)}${f(p).padStart(12)}${f(b).padStart(10)}${ratio(a, p).padStart(11)}${ratio(a, b).padStart(8)}`);
+  }
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

@@ -1,0 +1,105 @@
+#include "fresh_paint.hpp"
+
+#include <string>
+
+#include "origin.hpp"
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kHandler = "__shell_fresh_paint";
+
+// How long the view keeps the shorter allocation: long enough for WebKit to
+// take the intermediate size (it then drops its store), short enough that
+// the one pixel row is never seen.
+constexpr guint kRestoreMs = 60;
+
+// Page side: after a class or inline style changes, once the page has painted
+// the change (two animation frames), ask for a fresh store. While an animation
+// that moves something runs, ask on a steady beat, since each of its frames
+// may leave the previous position behind. Once a second: a fresh store costs
+// two whole-window repaints, and one per frame of the shake (eight a second)
+// measured about twice the ringing page's own CPU; a smear now lives at most
+// a second.
+constexpr const char* kWatcher = R"JS(
+(function () {
+    'use strict';
+    var post = function () { window.webkit.messageHandlers.__shell_fresh_paint.postMessage(''); };
+    var waiting = false;
+    var beat = null;
+    var BEAT_MS = 1000;
+    function moves(animation) {
+        var effect = animation.effect;
+        if (animation.playState !== 'running' || !effect || typeof effect.getKeyframes !== 'function') return false;
+        return effect.getKeyframes().some(function (frame) { return 'transform' in frame || 'translate' in frame || 'rotate' in frame; });
+    }
+    function checkMovement() {
+        var moving = typeof document.getAnimations === 'function' && document.getAnimations().some(moves);
+        if (moving && beat === null) beat = setInterval(function () { if (!checkMovement()) return; post(); }, BEAT_MS);
+        if (!moving && beat !== null) { clearInterval(beat); beat = null; }
+        return moving;
+    }
+    function changed() {
+        if (waiting) return;
+        waiting = true;
+        requestAnimationFrame(function () {
+            requestAnimationFrame(function () {
+                waiting = false;
+                checkMovement();
+                post();
+            });
+        });
+    }
+    function watch() {
+        new MutationObserver(changed).observe(document.documentElement,
+            { attributes: true, attributeFilter: ['class', 'style', 'hidden'], subtree: true });
+    }
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch, { once: true });
+    else watch();
+})();
+)JS";
+
+gboolean restore_size(gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    entry.fresh_paint_restore = 0;
+    // The window's own layout gives the view its full size again.
+    if (entry.view != nullptr) gtk_widget_queue_resize(GTK_WIDGET(entry.view));
+    return G_SOURCE_REMOVE;
+}
+
+void on_request(WebKitUserContentManager*, JSCValue*, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    // A refresh under way already covers this change.
+    if (entry.view == nullptr || entry.fresh_paint_restore != 0) return;
+    GtkWidget* view = GTK_WIDGET(entry.view);
+    GtkAllocation now;
+    gtk_widget_get_allocation(view, &now);
+    if (now.height < 2) return;
+    // Only the view's allocation changes, never a size request: a request
+    // would reach the fixed-size window, which then keeps the changed size.
+    GtkAllocation shorter = now;
+    shorter.height -= 1;
+    gtk_widget_size_allocate(view, &shorter);
+    entry.fresh_paint_restore = g_timeout_add(kRestoreMs, restore_size, &entry);
+}
+
+}  // namespace
+
+void cancel_fresh_paint(WindowEntry& entry) {
+    if (entry.fresh_paint_restore != 0) g_source_remove(entry.fresh_paint_restore);
+    entry.fresh_paint_restore = 0;
+}
+
+void install_fresh_paint(WindowEntry& entry, WebKitUserContentManager* content) {
+    const std::string pattern = app_uri_pattern();
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(content, kHandler);
+    g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_request),
+                     &entry);
+}
+
+}  // namespace shell::gtk

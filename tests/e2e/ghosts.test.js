@@ -1,0 +1,132 @@
+'use strict';
+// The real application paints no stale pixels: after the editor has been
+// shown and closed, and after a real alarm has rung and been snoozed and then
+// stopped, the transparent area below the clock face is as it was before.
+// Painting in software over a transparent window is where stale pixels have
+// shown: the overlay's buttons, the editor's lower half and the shaking
+// clock's smeared edges stayed drawn below the face.
+const { execFileSync, spawnSync } = require('node:child_process');
+const path = require('node:path');
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const x11 = require('./support/x11');
+const app = require('./support/app');
+const { openLayout, WINDOW } = require('./support/layout');
+const { artifactsDir } = require('../support/artifacts.js');
+
+const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
+const daySelector = (code) => `.weekday-checkbox:has(input[value="${code}"])`;
+let xvfb;
+const place = {};
+const shots = artifactsDir('screenshots');
+test.before(async () => {
+  xvfb = await x11.startXvfb();
+  const layout = await openLayout();
+  try {
+    Object.assign(place, await layout.boxes(null, ['.app-container > .alarm-clock', '#settings-btn']));
+    Object.assign(place, await layout.boxes(() => {
+      document.querySelector('.settings-panel').classList.add('visible');
+      document.getElementById('add-alarm-btn').click();
+    }, ['#add-alarm-btn', '#save-alarm', '#alarm-time', ...DAYS.map(daySelector)]));
+    Object.assign(place, await layout.boxes(() => {
+      document.getElementById('alarm-notification').classList.remove('hidden');
+    }, ['#snooze-btn', '#dismiss-btn']));
+  } finally {
+    await layout.close();
+  }
+  // Whole pixels, as screenshots are cropped.
+  for (const box of Object.values(place)) {
+    for (const key of ['x', 'y', 'width', 'height']) box[key] = Math.round(box[key]);
+  }
+});
+test.after(async () => { if (xvfb) await xvfb.stop(); });
+
+// Pixels that differ between the same area of two screenshots.
+function differing(first, second, area, dir) {
+  const crop = (file) => {
+    const out = path.join(dir, `area-${path.basename(file)}`);
+    execFileSync('convert', [file, '-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage', out]);
+    return out;
+  };
+  // compare prints the count on standard error and exits 1 when they differ.
+  const result = spawnSync('compare', ['-metric', 'AE', '-fuzz', '3%', crop(first), crop(second), 'null:'],
+    { encoding: 'utf8' });
+  const count = /^[\d.e+]+/.exec(result.stderr.trim());
+  assert.ok(count, `compare: ${result.stderr}`);
+  return Number(count[0]);
+}
+
+test('the editor and the ringing overlay, shown and hidden, leave nothing below the clock face', async (t) => {
+  const home = app.makeHome('solvane-ghosts-');
+  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { NO_AT_BRIDGE: '1' } });
+  t.after(async () => {
+    await x11.stopProcess(run.child);
+    // A document portal may have mounted itself in the private runtime folder.
+    spawnSync('fusermount', ['-u', path.join(home.dir, 'runtime', 'doc')]);
+    home.remove();
+  });
+  const d = xvfb.display;
+  const windowId = await app.waitFor(() => x11.findWindows(d, run.child.pid, '^Solvane$')[0], 'the Solvane window');
+  const g = x11.geometry(d, windowId);
+  const region = { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height };
+  await app.waitFor(() => x11.distinctColours(d, { ...region, height: 300 }, home.dir) > 50, 'the page to be painted');
+
+  const face = place['.app-container > .alarm-clock'];
+  // Everything below the face, a few rows clear of its own bottom edge.
+  const below = { x: 0, y: Math.ceil(face.y + face.height) + 4, width: WINDOW.width, height: 0 };
+  below.height = WINDOW.height - below.y;
+  const click = (box) => x11.xdotool(d, 'mousemove', g.x + box.cx, g.y + box.cy, 'click', 1);
+  // Off the window, so no hover look is in the pictures.
+  const away = () => x11.xdotool(d, 'mousemove', 1, 1);
+  const shot = async (name) => {
+    away();
+    await app.sleep(1500);
+    const file = path.join(shots, `ghosts-${name}.png`);
+    x11.screenshot(d, region, file);
+    return file;
+  };
+  const snoozeShown = (file) => x11.shareOfColour(file, place['#snooze-btn'], '#fa8a00', 10) > 0.3;
+  const ringing = async (what) => app.waitFor(async () => snoozeShown(await shot('waiting')), what, 180000);
+
+  const undisturbed = await shot('face');
+  assert.ok(!snoozeShown(undisturbed), 'no overlay at the start');
+
+  // Two alarms of one minute at least a minute ahead: the second rings once
+  // the first is snoozed. The editor's days are Monday to Friday; the day of
+  // that minute is switched on where it is not.
+  const due = new Date(Date.now() + 100000);
+  const hhmm = [due.getHours(), due.getMinutes()].map((n) => String(n).padStart(2, '0'));
+  const addAlarm = async () => {
+    click(place['#add-alarm-btn']);
+    await app.sleep(1200);
+    // Hours, then minutes: the time field takes each part typed.
+    x11.xdotool(d, 'mousemove', g.x + place['#alarm-time'].x + 12, g.y + place['#alarm-time'].cy, 'click', 1);
+    x11.xdotool(d, 'type', '--delay', '150', hhmm[0]);
+    x11.xdotool(d, 'key', 'Right');
+    x11.xdotool(d, 'type', '--delay', '150', hhmm[1]);
+    if (due.getDay() === 0 || due.getDay() === 6) click(place[daySelector(DAYS[due.getDay()])]);
+    await app.sleep(300);
+  };
+  click(place['#settings-btn']);
+  await app.sleep(800);
+  await addAlarm();
+  const editor = await shot('editor-open');
+  assert.ok(differing(undisturbed, editor, below, home.dir) > 10000, 'the open editor covers the area below the face');
+  click(place['#save-alarm']);
+  await app.sleep(800);
+  await addAlarm();
+  click(place['#save-alarm']);
+  await app.sleep(800);
+  click(place['#settings-btn']);
+  const closed = await shot('editor-closed');
+  assert.equal(differing(undisturbed, closed, below, home.dir), 0, 'below the face after the editor closed');
+
+  await ringing(`the first alarm to ring at ${hhmm.join(':')}`);
+  click(place['#snooze-btn']);
+  await ringing('the second alarm of that minute to ring');
+  click(place['#dismiss-btn']);
+  const stopped = await shot('stopped');
+  assert.ok(!snoozeShown(stopped), 'Stop hid the overlay');
+  assert.equal(differing(undisturbed, stopped, below, home.dir), 0, 'below the face after Snooze and then Stop');
+  assert.equal(run.child.exitCode, null);
+});
