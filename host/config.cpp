@@ -1,7 +1,7 @@
-#include "config.hpp"
+#include "host/config.hpp"
 
-#include "icon.hpp"
-#include "permissions.hpp"
+#include "host/icon.hpp"
+#include "host/permissions.hpp"
 
 namespace solvane {
 namespace {

@@ -1,7 +1,8 @@
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -41,11 +42,8 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 // rather than the host's own.
 std::expected<std::string, int> locate(const std::string& program, const Environment& overrides) {
     if (program.find('/') != std::string::npos) return program;
-    std::string path = "/usr/bin:/bin";
-    if (auto it = overrides.find("PATH"); it != overrides.end())
-        path = it->second;
-    else if (const char* own = std::getenv("PATH"))
-        path = own;
+    const auto it = overrides.find("PATH");
+    const std::string path = it != overrides.end() ? it->second : own_search_path();
     int failure = ENOENT;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -122,6 +120,11 @@ int wait_for(pid_t pid) {
 }
 
 }  // namespace
+
+std::string own_search_path() {
+    const char* own = std::getenv("PATH");
+    return own != nullptr ? own : "/usr/bin:/bin";
+}
 
 std::expected<void, std::string> start_detached(const std::string& program, const std::vector<std::string>& args,
                                                 const Environment& overrides) {

@@ -1,4 +1,4 @@
-#include "commands/text.hpp"
+#include "host/commands/text.hpp"
 
 #include <glib.h>
 

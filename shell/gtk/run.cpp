@@ -1,7 +1,6 @@
 // Builder::run on GTK 3 and WebKitGTK: the backend's start and end.
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app_menu.hpp"
@@ -116,7 +115,7 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
     close_everything(session);
     if (session.setup_error) return std::unexpected(*session.setup_error);
     if (status != 0) return std::unexpected("the application ended with status " + std::to_string(status));
-    std::exit(0);
+    return {};
 }
 
 }  // namespace shell

@@ -1,7 +1,7 @@
 // The compiled-in configuration of the application and its one window.
 #include <gtest/gtest.h>
 
-#include "config.hpp"
+#include "host/config.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "config.hpp"
+#include "host/config.hpp"
 #include "shell/serve.hpp"
 #include "support/csp_digest.hpp"
 #include "support/read_file.hpp"
