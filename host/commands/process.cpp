@@ -143,8 +143,9 @@ std::expected<Finished, std::string> run_captured(const std::string& program, co
     Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
     FileActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), out_write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), err_write.get(), STDERR_FILENO);
+    for (const auto& [from, to] : {std::pair{out_write.get(), STDOUT_FILENO}, std::pair{err_write.get(), STDERR_FILENO}})
+        if (const int rc = posix_spawn_file_actions_adddup2(actions.get(), from, to); rc != 0)
+            return std::unexpected(std::strerror(rc));
     auto pid = spawn(program, args, overrides, actions.get());
     if (!pid) return std::unexpected(pid.error());
     out_write.reset();

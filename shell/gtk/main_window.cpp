@@ -167,11 +167,10 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
     if (!config.shadow) {
         // Client-side decorations draw their shadow in the "decoration" node;
         // a frameless window has none, and this keeps it so if themes differ.
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "decoration { box-shadow: none; margin: 0; }", -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+        const auto css = adopt(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(css.get(), "decoration { box-shadow: none; margin: 0; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(css);
     }
 }
 

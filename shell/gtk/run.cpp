@@ -13,14 +13,15 @@
 namespace shell {
 namespace {
 
+using gtk::GObjectPtr;
 using gtk::Session;
 
-GdkPixbuf* icon_from_rgba(const AppConfig& config) {
+GObjectPtr<GdkPixbuf> icon_from_rgba(const AppConfig& config) {
     const int size = config.default_icon_size;
     if (size <= 0 || config.default_icon_rgba.size() != static_cast<std::size_t>(size) * size * 4) return nullptr;
     // The bytes live in the executable for the whole run; the pixbuf borrows them.
-    return gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
-                                    size * 4, nullptr, nullptr);
+    return gtk::adopt(gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size,
+                                               size, size * 4, nullptr, nullptr));
 }
 
 void fail_setup(Session& session, const std::string& description) {
@@ -98,7 +99,7 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
 
     g_set_prgname(gtk::data_folder_name(session.config.product_name).c_str());
     if (!session.config.product_name.empty()) g_set_application_name(session.config.product_name.c_str());
-    session.icon = gtk::adopt(icon_from_rgba(session.config));
+    session.icon = icon_from_rgba(session.config);
     if (session.icon) gtk_window_set_default_icon(session.icon.get());
 
     const char* id = g_application_id_is_valid(session.config.identifier.c_str()) ? session.config.identifier.c_str()

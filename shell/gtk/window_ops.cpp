@@ -25,11 +25,10 @@ Result open_url(const json& args) {
     bool known = false;
     for (auto prefix : allowed) known = known || address.starts_with(prefix);
     if (!known) return std::unexpected("refusing to open " + address);
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-        std::string text = "cannot open " + address + ": " + error->message;
-        g_error_free(error);
-        return std::unexpected(text);
+    GError* failure = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &failure)) {
+        const GErrorPtr error(failure);
+        return std::unexpected("cannot open " + address + ": " + error->message);
     }
     return json(nullptr);
 }
