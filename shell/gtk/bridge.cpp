@@ -24,7 +24,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
     nlohmann::ordered_json answer;
     const char* uri = webkit_web_view_get_uri(entry.view);
-    if (uri == nullptr || !is_app_uri(uri)) {
+    if (uri == nullptr || !is_app_uri(session.config.scheme, uri)) {
         // Only the app's own document may reach the program.
         answer = {{"ok", false}, {"error", "the bridge is not available on this page"}};
     } else {
@@ -43,8 +43,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(WindowEntry& entry, WebKitUserContentManager* content) {
     const Session& session = *entry.session;
-    if (session.config.global_bridge) add_app_script(content, bridge_script(entry.config.label));
-    for (const Plugin& plugin : session.plugins) add_app_script(content, plugin.init_script);
+    if (session.config.global_bridge) add_app_script(content, session.config.scheme, bridge_script(entry.config.label));
+    for (const Plugin& plugin : session.plugins) add_app_script(content, session.config.scheme, plugin.init_script);
 
     const std::string handler(kBridgeHandler);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);

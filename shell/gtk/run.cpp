@@ -74,6 +74,7 @@ void close_everything(Session& session) {
 }  // namespace
 
 std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets assets) {
+    if (config.scheme.empty()) return std::unexpected("the configuration names no URL scheme for the page");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::unexpected(std::string("failed to initialise GTK: cannot open display ") +

@@ -24,7 +24,7 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto& session = *static_cast<Session*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     // The scheme is ours on every host; only the app's own host has files.
-    if (uri == nullptr || !is_app_uri(uri)) {
+    if (uri == nullptr || !is_app_uri(session.config.scheme, uri)) {
         finish_with_error(request, "no such host on the private scheme");
         return;
     }

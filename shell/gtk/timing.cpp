@@ -27,11 +27,11 @@ bool timing_requested() {
     return value != nullptr && std::string(value) == "1";
 }
 
-void install_timing_probe(WebKitUserContentManager* content) {
+void install_timing_probe(WebKitUserContentManager* content, std::string_view scheme) {
     const std::string source = std::string("document.addEventListener('DOMContentLoaded', function () {"
                                            " window.webkit.messageHandlers.") +
                                kHandler + ".postMessage(''); }, { once: true });";
-    add_app_script(content, source);
+    add_app_script(content, scheme, source);
     webkit_user_content_manager_register_script_message_handler(content, kHandler);
     g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_message),
                      nullptr);

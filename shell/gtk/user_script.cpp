@@ -7,8 +7,8 @@
 
 namespace shell::gtk {
 
-void add_app_script(WebKitUserContentManager* content, const std::string& source) {
-    const std::string pattern = app_uri_pattern();
+void add_app_script(WebKitUserContentManager* content, std::string_view scheme, const std::string& source) {
+    const std::string pattern = app_uri_pattern(scheme);
     const char* allow[] = {pattern.c_str(), nullptr};
     const std::unique_ptr<WebKitUserScript, ReleaseWith<webkit_user_script_unref>> script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -40,6 +40,7 @@ Result window_operation(WindowEntry& entry, std::string_view operation, const js
         return json(nullptr);
     }
     if (operation == "window:minimize") {
+        if (!entry.config.minimizable) return std::unexpected("window " + entry.config.label + " is not minimizable");
         gtk_window_iconify(window);
         return json(nullptr);
     }
@@ -62,6 +63,7 @@ Result window_operation(WindowEntry& entry, std::string_view operation, const js
         return json(nullptr);
     }
     if (operation == "window:toggle-maximize") {
+        if (!entry.config.maximizable) return std::unexpected("window " + entry.config.label + " is not maximizable");
         if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
         else gtk_window_maximize(window);
         return json(nullptr);
