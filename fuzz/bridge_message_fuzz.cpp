@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge_protocol.hpp"
-#include "commands/dispatch.hpp"
-#include "config.hpp"
+#include "host/commands/dispatch.hpp"
+#include "host/config.hpp"
 #include "fake_surroundings.hpp"
 #include "fuzz_check.hpp"
 #include "shell/permissions.hpp"

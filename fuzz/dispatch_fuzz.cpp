@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatch.hpp"
+#include "host/commands/dispatch.hpp"
 #include "wake/local_time.hpp"
 #include "wake/wake_schedule.hpp"
 #include "fake_surroundings.hpp"

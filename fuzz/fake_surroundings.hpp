@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 
 namespace solvane::fuzzing {
 

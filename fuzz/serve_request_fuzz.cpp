@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "config.hpp"
+#include "host/config.hpp"
 #include "fuzz_check.hpp"
 #include "shell/serve.hpp"
 

@@ -1,9 +1,9 @@
-#include "autostart.hpp"
+#include "host/autostart.hpp"
 
 #include <system_error>
 
-#include "commands/schedule_file.hpp"
-#include "commands/text.hpp"
+#include "host/commands/schedule_file.hpp"
+#include "host/commands/text.hpp"
 #include "wake/bounded_read.hpp"
 #include "wake/files.hpp"
 #include "shell/xdg.hpp"

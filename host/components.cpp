@@ -1,7 +1,8 @@
-#include "commands/dispatch.hpp"
-#include "link_opener.hpp"
-#include "menu.hpp"
-#include "start.hpp"
+#include "host/components.hpp"
+
+#include "host/commands/dispatch.hpp"
+#include "host/link_opener.hpp"
+#include "host/menu.hpp"
 
 namespace solvane {
 

@@ -1,7 +1,7 @@
-#include "config.hpp"
+#include "host/config.hpp"
 
-#include "icon.hpp"
-#include "permissions.hpp"
+#include "host/icon.hpp"
+#include "host/permissions.hpp"
 
 namespace solvane {
 namespace {
@@ -58,7 +58,7 @@ shell::AppConfig app_config() {
     config.product_name = kProductName;
     config.version = kVersion;
     config.identifier = "app.solvane.clock";
-    config.description = "Eine moderne Wecker-Anwendung mit Wochenprogramm für macOS";
+    config.scheme = "solvane";
     config.windows = {main_window()};
     config.global_bridge = true;
     config.csp = kContentPolicy;

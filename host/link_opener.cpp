@@ -1,4 +1,4 @@
-#include "link_opener.hpp"
+#include "host/link_opener.hpp"
 
 namespace solvane {
 

@@ -1,3 +1,3 @@
-#include "start.hpp"
+#include "host/start.hpp"
 
 int main() { return solvane::start(); }

@@ -1,9 +1,9 @@
-#include "menu.hpp"
+#include "host/menu.hpp"
 
 #include <cstdlib>
 #include <memory>
 
-#include "autostart.hpp"
+#include "host/autostart.hpp"
 #include "shell/app.hpp"
 
 namespace solvane {

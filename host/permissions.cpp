@@ -1,4 +1,4 @@
-#include "permissions.hpp"
+#include "host/permissions.hpp"
 
 #include <array>
 #include <string_view>

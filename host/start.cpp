@@ -1,8 +1,10 @@
-#include "start.hpp"
+#include "host/start.hpp"
 
 #include <cstdio>
 
-#include "config.hpp"
+#include "host/components.hpp"
+#include "host/config.hpp"
+#include "shell/app.hpp"
 
 namespace solvane::page {
 shell::EmbeddedAssets embedded_assets();

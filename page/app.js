@@ -1210,7 +1210,7 @@ async function toggleWakeHelper() {
   } catch (error) {
     console.error('Wake helper toggle error:', error);
     showMessage('Error: ' + errorText(error));
-    let installed = false;
+    let installed;
     try {
       installed = (await callHost('is_wake_helper_installed')) === true;
     } catch (statusError) {

@@ -14,7 +14,7 @@ fi
 
 # Xvfb picks a free display itself and writes its number to descriptor 3.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+"$root/scripts/xvfb.sh" 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 app_pid=
 # Ends what this script started and keeps the script's own exit status: the

@@ -5,9 +5,10 @@
 #      (scripts/sanitize.sh, in build-asan/);
 #   3. each libFuzzer target for a short fixed number of inputs (scripts/fuzz.sh,
 #      in build-fuzz/), each target counted as one test;
-#   4. page scripts in jsdom with a controlled clock (node --test tests/page);
-#   5. the page in headless Chromium (node --test tests/browser);
-#   6. the real app under Xvfb (node --test tests/e2e).
+#   4. the page scripts through ESLint (counted as one test);
+#   5. page scripts in jsdom with a controlled clock (node --test tests/page);
+#   6. the page in headless Chromium (node --test tests/browser);
+#   7. the real app under Xvfb (node --test tests/e2e).
 # Every tier runs even when an earlier one fails; the exit status is non-zero
 # when any failed. Logs go to build/test-logs/.
 set -uo pipefail
@@ -56,6 +57,10 @@ line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$logs/fuzz.log" | tail -1
 if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
   passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
 fi
+
+# The page scripts through ESLint (eslint.config.js); the tier counts as one test.
+tier lint npx --no-install eslint page tests/e2e/fixture/page
+if [[ " ${failed_tiers[*]} " == *" lint "* ]]; then failed=$((failed + 1)); else passed=$((passed + 1)); fi
 
 for suite in page browser e2e; do
   if compgen -G "tests/$suite/*.test.js" >/dev/null; then

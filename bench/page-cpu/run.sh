@@ -19,7 +19,7 @@ trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
 g++ -std=c++17 -O1 -Wall -Wextra -o "$work/page_cpu" "$here/page_cpu.cpp" \
     $(pkg-config --cflags --libs webkit2gtk-4.1)
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+"$here/../../scripts/xvfb.sh" 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [ ! -s "$work/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"

@@ -17,8 +17,6 @@ class DataFolder {
 public:
     explicit DataFolder(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-    const std::filesystem::path& path() const { return dir_; }
-
     // The schedule text; nullopt when there is none. An error for a folder
     // or file that cannot be used.
     wake::ReadResult read_schedule() const;

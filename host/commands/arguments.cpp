@@ -1,4 +1,4 @@
-#include "commands/arguments.hpp"
+#include "host/commands/arguments.hpp"
 
 #include <limits>
 

@@ -1,6 +1,4 @@
-#include "commands/context.hpp"
-
-#include <cstdlib>
+#include "host/commands/context.hpp"
 
 #include "shell/app.hpp"
 
@@ -8,12 +6,6 @@ namespace solvane::commands {
 
 std::filesystem::path Context::at(std::string_view absolute) const {
     return root / std::filesystem::path(absolute).relative_path();
-}
-
-std::string Context::search_path() const {
-    if (auto it = child_env.find("PATH"); it != child_env.end()) return it->second;
-    const char* own = std::getenv("PATH");
-    return own ? own : "/usr/bin:/bin";
 }
 
 Context default_context() {
@@ -24,8 +16,7 @@ Context default_context() {
     // Only the children see this PATH; the host's own environment stays as
     // it was started.
     if (auto dir = shell::resource_dir()) {
-        const char* own = std::getenv("PATH");
-        ctx.child_env["PATH"] = (*dir / "stand-ins").string() + ":" + (own ? own : "/usr/bin:/bin");
+        ctx.child_env["PATH"] = (*dir / "stand-ins").string() + ":" + own_search_path();
     }
 #endif
     return ctx;

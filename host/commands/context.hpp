@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 
 namespace solvane::commands {
 
@@ -30,7 +30,6 @@ struct Context {
 
     // A path of the system's layout ("/Users/Shared/Solvane") under `root`.
     std::filesystem::path at(std::string_view absolute) const;
-    std::string search_path() const;
 };
 
 // The real surroundings: "/" as root, the shell's resource folder, the

@@ -1,14 +1,14 @@
-#include "commands/dispatch.hpp"
+#include "host/commands/dispatch.hpp"
 
 #include <functional>
 #include <map>
 #include <memory>
 
-#include "commands/arguments.hpp"
-#include "commands/helper_install.hpp"
-#include "commands/helper_status.hpp"
-#include "commands/power.hpp"
-#include "commands/schedule_commands.hpp"
+#include "host/commands/arguments.hpp"
+#include "host/commands/helper_install.hpp"
+#include "host/commands/helper_status.hpp"
+#include "host/commands/power.hpp"
+#include "host/commands/schedule_commands.hpp"
 
 namespace solvane::commands {
 

@@ -2,7 +2,7 @@
 // commands, reads its arguments and runs its body.
 #pragma once
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 #include "shell/command.hpp"
 
 namespace solvane::commands {

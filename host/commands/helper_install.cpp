@@ -1,12 +1,12 @@
-#include "commands/helper_install.hpp"
+#include "host/commands/helper_install.hpp"
 
 #include <filesystem>
 #include <optional>
 
 #include <sys/stat.h>
 
-#include "commands/process.hpp"
-#include "commands/text.hpp"
+#include "host/commands/process.hpp"
+#include "host/commands/text.hpp"
 
 namespace solvane::commands {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 #include "shell/command.hpp"
 
 namespace solvane::commands {

@@ -1,4 +1,4 @@
-#include "commands/helper_layout.hpp"
+#include "host/commands/helper_layout.hpp"
 
 #include <string>
 

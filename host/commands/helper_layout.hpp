@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 
 namespace solvane::commands {
 

@@ -1,10 +1,10 @@
-#include "commands/helper_status.hpp"
+#include "host/commands/helper_status.hpp"
 
 #include <deque>
 
-#include "commands/helper_layout.hpp"
-#include "commands/process.hpp"
-#include "commands/text.hpp"
+#include "host/commands/helper_layout.hpp"
+#include "host/commands/process.hpp"
+#include "host/commands/text.hpp"
 #include "wake/bounded_read.hpp"
 #include "wake/folder_layout.hpp"
 #include "wake/wake_schedule.hpp"

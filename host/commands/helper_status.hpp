@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 
 namespace solvane::commands {
 

@@ -1,8 +1,8 @@
-#include "commands/power.hpp"
+#include "host/commands/power.hpp"
 
 #include <string>
 
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 
 namespace solvane::commands {
 

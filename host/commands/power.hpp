@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 #include "shell/command.hpp"
 
 namespace solvane::commands {

@@ -1,7 +1,8 @@
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -41,11 +42,8 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 // rather than the host's own.
 std::expected<std::string, int> locate(const std::string& program, const Environment& overrides) {
     if (program.find('/') != std::string::npos) return program;
-    std::string path = "/usr/bin:/bin";
-    if (auto it = overrides.find("PATH"); it != overrides.end())
-        path = it->second;
-    else if (const char* own = std::getenv("PATH"))
-        path = own;
+    const auto it = overrides.find("PATH");
+    const std::string path = it != overrides.end() ? it->second : own_search_path();
     int failure = ENOENT;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -123,6 +121,11 @@ int wait_for(pid_t pid) {
 
 }  // namespace
 
+std::string own_search_path() {
+    const char* own = std::getenv("PATH");
+    return own != nullptr ? own : "/usr/bin:/bin";
+}
+
 std::expected<void, std::string> start_detached(const std::string& program, const std::vector<std::string>& args,
                                                 const Environment& overrides) {
     auto pid = spawn(program, args, overrides, nullptr);
@@ -140,8 +143,9 @@ std::expected<Finished, std::string> run_captured(const std::string& program, co
     Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
     FileActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), out_write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), err_write.get(), STDERR_FILENO);
+    for (const auto& [from, to] : {std::pair{out_write.get(), STDOUT_FILENO}, std::pair{err_write.get(), STDERR_FILENO}})
+        if (const int rc = posix_spawn_file_actions_adddup2(actions.get(), from, to); rc != 0)
+            return std::unexpected(std::strerror(rc));
     auto pid = spawn(program, args, overrides, actions.get());
     if (!pid) return std::unexpected(pid.error());
     out_write.reset();

@@ -11,6 +11,9 @@ namespace solvane::commands {
 
 using Environment = std::map<std::string, std::string>;
 
+// The host's own search path: its PATH, or the system's default without one.
+std::string own_search_path();
+
 // Starts the program and returns once it runs; its result is never looked at.
 // A small thread reaps it when it ends, so it leaves no zombie behind, without
 // a process-wide SIGCHLD handler that would take the status of the programs

@@ -1,9 +1,9 @@
-#include "commands/schedule_commands.hpp"
+#include "host/commands/schedule_commands.hpp"
 
 #include <cstdio>
 
-#include "commands/helper_layout.hpp"
-#include "commands/schedule_file.hpp"
+#include "host/commands/helper_layout.hpp"
+#include "host/commands/schedule_file.hpp"
 #include "wake/files.hpp"
 #include "wake/folder_layout.hpp"
 #include "wake/local_time.hpp"

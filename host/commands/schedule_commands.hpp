@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/context.hpp"
+#include "host/commands/context.hpp"
 #include "shell/command.hpp"
 
 namespace solvane::commands {

@@ -1,4 +1,4 @@
-#include "commands/schedule_file.hpp"
+#include "host/commands/schedule_file.hpp"
 
 #include <system_error>
 

@@ -103,11 +103,10 @@ struct ModelBuilder {
         GActionMap* map = G_ACTION_MAP(session.app.get());
         if (g_action_map_lookup_action(map, name.c_str()) == nullptr) {
             auto binding = std::make_unique<ActionBinding>(ActionBinding{&session, item.action, item.about});
-            GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-            g_simple_action_set_enabled(action, action_available(item.action));
-            g_signal_connect(action, "activate", G_CALLBACK(on_activate), binding.get());
-            g_action_map_add_action(map, G_ACTION(action));
-            g_object_unref(action);
+            const auto action = adopt(g_simple_action_new(name.c_str(), nullptr));
+            g_simple_action_set_enabled(action.get(), action_available(item.action));
+            g_signal_connect(action.get(), "activate", G_CALLBACK(on_activate), binding.get());
+            g_action_map_add_action(map, G_ACTION(action.get()));
             session.actions.push_back(std::move(binding));
         }
         if (!item.accelerator.empty()) accelerators.try_emplace(name, item.accelerator);
@@ -118,21 +117,22 @@ struct ModelBuilder {
         if (g_action_map_lookup_action(map, item.id.c_str()) != nullptr) return;
         auto binding = std::make_unique<CheckBinding>(CheckBinding{&session, item, nullptr});
         // A boolean state and no parameter: GTK shows the item with a check mark.
-        binding->action = g_simple_action_new_stateful(item.id.c_str(), nullptr, g_variant_new_boolean(FALSE));
-        g_signal_connect(binding->action, "activate", G_CALLBACK(on_toggle), binding.get());
-        g_action_map_add_action(map, G_ACTION(binding->action));
-        g_object_unref(binding->action);
+        const auto action = adopt(g_simple_action_new_stateful(item.id.c_str(), nullptr, g_variant_new_boolean(FALSE)));
+        g_signal_connect(action.get(), "activate", G_CALLBACK(on_toggle), binding.get());
+        g_action_map_add_action(map, G_ACTION(action.get()));
+        // The map holds the action from here on; the binding only points at it.
+        binding->action = action.get();
         show_state(*binding);
         session.check_items.push_back(std::move(binding));
     }
 
-    GMenu* build(const std::vector<MenuItem>& items) {
-        GMenu* menu = g_menu_new();
-        GMenu* section = g_menu_new();
+    GObjectPtr<GMenu> build(const std::vector<MenuItem>& items) {
+        auto menu = adopt(g_menu_new());
+        auto section = adopt(g_menu_new());
         auto close_section = [&] {
-            if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
-            g_object_unref(section);
-            section = g_menu_new();
+            if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+                g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+            section = adopt(g_menu_new());
         };
         for (const MenuItem& item : items) {
             if (std::holds_alternative<Separator>(item)) {
@@ -140,26 +140,22 @@ struct ModelBuilder {
             } else if (const auto* action = std::get_if<ActionItem>(&item)) {
                 add_action(*action);
                 const std::string detailed = "app." + std::string(action_name(action->action));
-                GMenuItem* entry = g_menu_item_new(action->text.c_str(), detailed.c_str());
+                const auto entry = adopt(g_menu_item_new(action->text.c_str(), detailed.c_str()));
                 if (!action->accelerator.empty())
-                    g_menu_item_set_attribute(entry, "accel", "s", action->accelerator.c_str());
-                g_menu_append_item(section, entry);
-                g_object_unref(entry);
+                    g_menu_item_set_attribute(entry.get(), "accel", "s", action->accelerator.c_str());
+                g_menu_append_item(section.get(), entry.get());
             } else if (const auto* check = std::get_if<CheckItem>(&item)) {
                 add_check(*check);
                 const std::string detailed = "app." + check->id;
-                GMenuItem* entry = g_menu_item_new(check->text.c_str(), detailed.c_str());
-                g_menu_append_item(section, entry);
-                g_object_unref(entry);
+                const auto entry = adopt(g_menu_item_new(check->text.c_str(), detailed.c_str()));
+                g_menu_append_item(section.get(), entry.get());
             } else {
                 const auto& sub = std::get<Submenu>(item);
-                GMenu* child = build(sub.items);
-                g_menu_append_submenu(section, sub.title.c_str(), G_MENU_MODEL(child));
-                g_object_unref(child);
+                const auto child = build(sub.items);
+                g_menu_append_submenu(section.get(), sub.title.c_str(), G_MENU_MODEL(child.get()));
             }
         }
         close_section();
-        g_object_unref(section);
         return menu;
     }
 };
@@ -168,8 +164,7 @@ struct ModelBuilder {
 
 void install_app_menu(Session& session) {
     ModelBuilder builder{session, {}};
-    GMenu* model = builder.build(session.menu.items);
-    session.menu_model = adopt(G_MENU_MODEL(model));
+    session.menu_model = adopt(G_MENU_MODEL(builder.build(session.menu.items).release()));
     for (const auto& [name, accel] : builder.accelerators) {
         const std::string detailed = "app." + name;
         const char* accels[] = {accel.c_str(), nullptr};

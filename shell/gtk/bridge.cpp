@@ -4,28 +4,19 @@
 
 #include "bridge_protocol.hpp"
 #include "bridge_script.hpp"
+#include "gobject_ptr.hpp"
 #include "origin.hpp"
 #include "read_only_storage.hpp"
+#include "user_script.hpp"
 #include "window_ops.hpp"
 
 namespace shell::gtk {
 namespace {
 
-void add_script(WebKitUserContentManager* content, const std::string& source) {
-    const std::string pattern = app_uri_pattern();
-    const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-}
-
 std::string message_text(JSCValue* value) {
     if (!jsc_value_is_string(value)) return {};
-    char* text = jsc_value_to_string(value);
-    std::string result = text != nullptr ? text : "";
-    g_free(text);
-    return result;
+    const GCharPtr text(jsc_value_to_string(value));
+    return text != nullptr ? text.get() : "";
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -34,7 +25,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
     nlohmann::ordered_json answer;
     const char* uri = webkit_web_view_get_uri(entry.view);
-    if (uri == nullptr || !is_app_uri(uri)) {
+    if (uri == nullptr || !is_app_uri(session.config.scheme, uri)) {
         // Only the app's own document may reach the program.
         answer = {{"ok", false}, {"error", "the bridge is not available on this page"}};
     } else {
@@ -44,9 +35,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     }
 
     const std::string text = answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), text.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
+    const auto result = adopt(jsc_value_new_string(jsc_value_get_context(value), text.c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
 }
 
@@ -54,9 +44,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void install_bridge(WindowEntry& entry, WebKitUserContentManager* content) {
     const Session& session = *entry.session;
-    if (session.storage_read_only) add_script(content, read_only_storage_script());
-    if (session.config.global_bridge) add_script(content, bridge_script(entry.config.label));
-    for (const Plugin& plugin : session.plugins) add_script(content, plugin.init_script);
+    if (session.storage_read_only) add_app_script(content, session.config.scheme, read_only_storage_script());
+    if (session.config.global_bridge) add_app_script(content, session.config.scheme, bridge_script(entry.config.label));
+    for (const Plugin& plugin : session.plugins) add_app_script(content, session.config.scheme, plugin.init_script);
 
     const std::string handler(kBridgeHandler);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "origin.hpp"
+#include "user_script.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -91,12 +91,7 @@ void cancel_fresh_paint(WindowEntry& entry) {
 }
 
 void install_fresh_paint(WindowEntry& entry, WebKitUserContentManager* content) {
-    const std::string pattern = app_uri_pattern();
-    const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_app_script(content, entry.session->config.scheme, kWatcher);
     webkit_user_content_manager_register_script_message_handler(content, kHandler);
     g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_request),
                      &entry);

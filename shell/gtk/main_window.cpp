@@ -10,6 +10,8 @@
 #include "origin.hpp"
 #include "script_dialog.hpp"
 #include "timing.hpp"
+#include "window_check.hpp"
+#include "window_functions.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -33,14 +35,15 @@ gboolean paint_background(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return FALSE;
 }
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    const auto& session = *static_cast<const Session*>(data);
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             // The window shows the app and nothing else.
-            if (uri != nullptr && is_app_uri(uri)) webkit_policy_decision_use(decision);
+            if (uri != nullptr && is_app_uri(session.config.scheme, uri)) webkit_policy_decision_use(decision);
             else webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -122,7 +125,7 @@ WebKitWebView* make_view(Session& session, WindowEntry& entry) {
     install_bridge(entry, content.get());
     // Software painting keeps stale pixels where the page turns transparent.
     if (!config.hardware_acceleration) install_fresh_paint(entry, content.get());
-    if (timing_requested()) install_timing_probe(content.get());
+    if (timing_requested()) install_timing_probe(content.get(), session.config.scheme);
 
     auto settings = adopt(webkit_settings_new());
     apply_web_settings(settings.get(), config);
@@ -143,7 +146,7 @@ WebKitWebView* make_view(Session& session, WindowEntry& entry) {
     // takes no drops, so the shell keeps them away from it.
     if (config.drag_drop_handler) gtk_drag_dest_unset(GTK_WIDGET(view));
 
-    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &session);
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(show_app_menu), &entry);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), &entry);
@@ -171,22 +174,19 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
     if (!config.shadow) {
         // Client-side decorations draw their shadow in the "decoration" node;
         // a frameless window has none, and this keeps it so if themes differ.
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "decoration { box-shadow: none; margin: 0; }", -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+        const auto css = adopt(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(css.get(), "decoration { box-shadow: none; margin: 0; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(css);
     }
 }
 
 }  // namespace
 
 std::expected<WindowEntry*, std::string> open_window(Session& session, const WindowConfig& config) {
-    if (config.label.empty()) return std::unexpected("a window needs a label");
+    if (auto usable = check_window_config(config); !usable) return std::unexpected(usable.error());
     if (session.windows.contains(config.label))
         return std::unexpected("a window labelled " + config.label + " already exists");
-    if (config.width <= 0 || config.height <= 0)
-        return std::unexpected("window " + config.label + " has no size (" + std::to_string(config.width) + " x " + std::to_string(config.height) + ")");
 
     auto owned = std::make_unique<WindowEntry>();
     WindowEntry& entry = *owned;
@@ -208,6 +208,7 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
         g_signal_connect(widget, "draw", G_CALLBACK(paint_background), &entry);
     }
     apply_window_settings(window, config);
+    offer_window_functions(entry);
 
     entry.view = make_view(session, entry);
     // A fixed inner size: the view asks for exactly the configured size and a
@@ -219,7 +220,7 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
     entry.popup_menu = make_popup_menu(session, window);
     g_signal_connect(widget, "destroy", G_CALLBACK(forget_window), &entry);
 
-    webkit_web_view_load_uri(entry.view, entry_uri(config.url).c_str());
+    webkit_web_view_load_uri(entry.view, entry_uri(session.config.scheme, config.url).c_str());
     if (config.visible) {
         gtk_widget_show_all(widget);
         if (config.focus) {

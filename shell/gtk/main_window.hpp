@@ -9,7 +9,8 @@
 namespace shell::gtk {
 
 // Creates, shows and registers the window, and starts loading its entry
-// document. Every setting of the configuration is applied explicitly.
+// document. Every setting of the configuration is applied explicitly; a
+// setting this backend cannot honour is refused (check_window_config).
 std::expected<WindowEntry*, std::string> open_window(Session& session, const WindowConfig& config);
 
 }  // namespace shell::gtk

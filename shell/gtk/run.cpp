@@ -1,7 +1,6 @@
 // Builder::run on GTK 3 and WebKitGTK: the backend's start and end.
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app_menu.hpp"
@@ -14,14 +13,15 @@
 namespace shell {
 namespace {
 
+using gtk::GObjectPtr;
 using gtk::Session;
 
-GdkPixbuf* icon_from_rgba(const AppConfig& config) {
+GObjectPtr<GdkPixbuf> icon_from_rgba(const AppConfig& config) {
     const int size = config.default_icon_size;
     if (size <= 0 || config.default_icon_rgba.size() != static_cast<std::size_t>(size) * size * 4) return nullptr;
     // The bytes live in the executable for the whole run; the pixbuf borrows them.
-    return gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
-                                    size * 4, nullptr, nullptr);
+    return gtk::adopt(gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size,
+                                               size, size * 4, nullptr, nullptr));
 }
 
 void fail_setup(Session& session, const std::string& description) {
@@ -76,6 +76,7 @@ void close_everything(Session& session) {
 }  // namespace
 
 std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets assets) {
+    if (config.scheme.empty()) return std::unexpected("the configuration names no URL scheme for the page");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::unexpected(std::string("failed to initialise GTK: cannot open display ") +
@@ -101,7 +102,7 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
 
     g_set_prgname(gtk::data_folder_name(session.config.product_name).c_str());
     if (!session.config.product_name.empty()) g_set_application_name(session.config.product_name.c_str());
-    session.icon = gtk::adopt(icon_from_rgba(session.config));
+    session.icon = icon_from_rgba(session.config);
     if (session.icon) gtk_window_set_default_icon(session.icon.get());
 
     const char* id = g_application_id_is_valid(session.config.identifier.c_str()) ? session.config.identifier.c_str()
@@ -118,7 +119,7 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
     close_everything(session);
     if (session.setup_error) return std::unexpected(*session.setup_error);
     if (status != 0) return std::unexpected("the application ended with status " + std::to_string(status));
-    std::exit(0);
+    return {};
 }
 
 }  // namespace shell

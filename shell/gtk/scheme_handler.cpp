@@ -14,9 +14,8 @@ namespace shell::gtk {
 namespace {
 
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto& session = *static_cast<Session*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     // The scheme is ours on every host; only the app's own host has files.
-    if (uri == nullptr || !is_app_uri(uri)) {
+    if (uri == nullptr || !is_app_uri(session.config.scheme, uri)) {
         finish_with_error(request, "no such host on the private scheme");
         return;
     }
@@ -40,9 +39,8 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     }
 
     // The stream keeps its own reference to the bytes, which own a copy of the body.
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    const GBytesPtr bytes(g_bytes_new(response.body.data(), response.body.size()));
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
     auto answer = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
     webkit_uri_scheme_response_set_status(answer.get(), 200, nullptr);

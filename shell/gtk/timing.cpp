@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "origin.hpp"
+#include "user_script.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -27,16 +27,11 @@ bool timing_requested() {
     return value != nullptr && std::string(value) == "1";
 }
 
-void install_timing_probe(WebKitUserContentManager* content) {
-    const std::string pattern = app_uri_pattern();
-    const char* allow[] = {pattern.c_str(), nullptr};
+void install_timing_probe(WebKitUserContentManager* content, std::string_view scheme) {
     const std::string source = std::string("document.addEventListener('DOMContentLoaded', function () {"
                                            " window.webkit.messageHandlers.") +
                                kHandler + ".postMessage(''); }, { once: true });";
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_app_script(content, scheme, source);
     webkit_user_content_manager_register_script_message_handler(content, kHandler);
     g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_message),
                      nullptr);

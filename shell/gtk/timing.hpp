@@ -7,11 +7,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
 namespace shell::gtk {
 
 inline constexpr const char* kTimingVariable = "SHELL_REPORT_TIMING";
 
 bool timing_requested();
-void install_timing_probe(WebKitUserContentManager* content);
+void install_timing_probe(WebKitUserContentManager* content, std::string_view scheme);
 
 }  // namespace shell::gtk

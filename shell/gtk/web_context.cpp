@@ -10,7 +10,6 @@
 #include "data_dir.hpp"
 #include "read_only_storage.hpp"
 #include "scheme_handler.hpp"
-#include "shell/serve.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -61,7 +60,7 @@ GObjectPtr<WebKitWebContext> make_web_context(Session& session) {
     // One local document and no navigation: the smallest cache model fits.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-    const std::string scheme(kScheme);
+    const std::string& scheme = session.config.scheme;
     webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), answer_scheme_request, &session, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
     // A secure origin gets the page facilities that need one (storage, audio).

@@ -25,11 +25,10 @@ Result open_url(const json& args) {
     bool known = false;
     for (auto prefix : allowed) known = known || address.starts_with(prefix);
     if (!known) return std::unexpected("refusing to open " + address);
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-        std::string text = "cannot open " + address + ": " + error->message;
-        g_error_free(error);
-        return std::unexpected(text);
+    GError* failure = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &failure)) {
+        const GErrorPtr error(failure);
+        return std::unexpected("cannot open " + address + ": " + error->message);
     }
     return json(nullptr);
 }
@@ -41,6 +40,7 @@ Result window_operation(WindowEntry& entry, std::string_view operation, const js
         return json(nullptr);
     }
     if (operation == "window:minimize") {
+        if (!entry.config.minimizable) return std::unexpected("window " + entry.config.label + " is not minimizable");
         gtk_window_iconify(window);
         return json(nullptr);
     }
@@ -63,6 +63,7 @@ Result window_operation(WindowEntry& entry, std::string_view operation, const js
         return json(nullptr);
     }
     if (operation == "window:toggle-maximize") {
+        if (!entry.config.maximizable) return std::unexpected("window " + entry.config.label + " is not maximizable");
         if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
         else gtk_window_maximize(window);
         return json(nullptr);

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -39,9 +40,11 @@ std::vector<std::string>& sources_of(std::vector<Directive>& directives, std::st
     return directives.back().second;
 }
 
-std::string fresh_nonce() {
+// Nothing when the random generator fails: a predictable nonce would let any
+// script in, so the document then gets none and its nonce scripts stay off.
+std::optional<std::string> fresh_nonce() {
     std::array<unsigned char, 16> bytes{};
-    RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
     std::array<unsigned char, 32> text{};
     const int length = EVP_EncodeBlock(text.data(), bytes.data(), static_cast<int>(bytes.size()));
     return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(length));
@@ -82,10 +85,12 @@ std::string complete_policy(std::string_view configured, const EmbeddedAssets& a
     append(directives, "style-src", entry(assets.inline_style_digests, html_key));
     append(directives, "script-src", entry(assets.inline_script_digests, html_key));
 
-    if (const auto nonce = fresh_nonce(); fill_nonce(html, kScriptNoncePlaceholder, nonce))
-        sources_of(directives, "script-src").push_back("'nonce-" + nonce + "'");
-    if (const auto nonce = fresh_nonce(); fill_nonce(html, kStyleNoncePlaceholder, nonce))
-        sources_of(directives, "style-src").push_back("'nonce-" + nonce + "'");
+    for (const auto& [placeholder, directive] : {std::pair{kScriptNoncePlaceholder, "script-src"},
+                                                 std::pair{kStyleNoncePlaceholder, "style-src"}}) {
+        const auto nonce = fresh_nonce();
+        if (fill_nonce(html, placeholder, nonce.value_or("")) && nonce)
+            sources_of(directives, directive).push_back("'nonce-" + *nonce + "'");
+    }
 
     std::string text;
     for (const auto& [name, sources] : directives) {

@@ -54,7 +54,7 @@ test('start-up sends its host requests in order and ends with the initialised no
     assert.deepEqual(helperState(page), INSTALLED);
     assert.equal(page.byId('wake-helper-info').style.display, 'block');
     assert.equal(page.text('wake-helper-next'), 'Next wake: 2026-03-09T06:45:00');
-    assert.equal(page.messages('Prevent Sleep:')[0].args[1], 'Mac-Schlafmodus wird für 720 Minuten verhindert');
+    assert.equal(page.messages('Prevent Sleep:')[0].args[1], 'Schlafmodus für 720 Minuten deaktiviert');
   } finally {
     page.close();
   }
@@ -180,7 +180,7 @@ test('installing and removing the helper', async (t) => {
       assert.equal(page.text('install-helper-btn'), 'Installing...');
       assert.equal(page.byId('install-helper-btn').disabled, true);
       shell.answer('is_wake_helper_installed', true);
-      install.resolve('Wake Helper erfolgreich installiert');
+      install.resolve('Wake Helper erfolgreich installiert.\n');
       await page.flush();
       assert.deepEqual(helperState(page), INSTALLED);
       assert.deepEqual(shell.names(), ['install_wake_helper', 'is_wake_helper_installed', 'update_wake_schedule']);
@@ -209,7 +209,7 @@ test('installing and removing the helper', async (t) => {
       page.click('install-helper-btn');
       assert.equal(page.text('install-helper-btn'), 'Removing...');
       assert.equal(page.byId('install-helper-btn').disabled, true);
-      uninstall.resolve('Wake Helper entfernt');
+      uninstall.resolve('Wake Helper erfolgreich deinstalliert.');
       await page.flush();
       assert.deepEqual(helperState(page), NOT_INSTALLED);
       assert.equal(page.byId('wake-helper-info').style.display, 'none');

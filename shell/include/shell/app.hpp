@@ -31,9 +31,9 @@ public:
     Builder& setup(SetupHook hook);
 
     // Starts the backend, installs the menu, opens the windows and runs the
-    // event loop. The process exits from inside the loop with status 0 when
-    // the last window closes or Quit is chosen; the call returns only when
-    // the application cannot be started or run.
+    // event loop. Returns success once the last window has closed or Quit
+    // was chosen and the windows are torn down, or the error when the
+    // application cannot be started or run.
     std::expected<void, std::string> run(AppConfig config, EmbeddedAssets assets);
 
     // What was registered, in order ("menu", "plugin:<name>", "invoke", "setup").

@@ -73,7 +73,10 @@ struct AppConfig {
     std::string product_name;
     std::string version;
     std::string identifier;
-    std::string description;
+    // The private URL scheme the page files are served on
+    // (<scheme>://localhost/<path>); it names the page's origin, under which
+    // the web view keeps its local storage.
+    std::string scheme;
     std::vector<WindowConfig> windows;
     bool global_bridge = true;  // inject __SHELL__
     std::string csp;            // the configured content security policy

@@ -17,8 +17,8 @@ struct Response {
     std::optional<std::string> csp;  // only on HTML responses
 };
 
-// The private URL scheme and its host: <scheme>://localhost/<path>.
-inline constexpr std::string_view kScheme = "solvane";
+// The host of the private URL scheme (AppConfig::scheme):
+// <scheme>://localhost/<path>.
 inline constexpr std::string_view kHost = "localhost";
 
 std::string content_type_for(std::string_view key);

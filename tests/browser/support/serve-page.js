@@ -5,38 +5,20 @@
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
-const crypto = require('node:crypto');
+const { PAGE_DIR, indexWithoutScripts, servedPolicy } = require('../../support/page-files.js');
 
-const PAGE_DIR = path.resolve(__dirname, '../../../page');
-const SCRIPTS = ['storage.js', 'audio-player.js', 'alarm-manager.js', 'app.js'];
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
 };
 
-function scriptDigest(name) {
-  const body = fs.readFileSync(path.join(PAGE_DIR, name));
-  return `'sha256-${crypto.createHash('sha256').update(body).digest('base64')}'`;
-}
-
-function contentPolicy() {
-  return [
-    "default-src 'self'",
-    `script-src 'self' 'unsafe-inline' ${SCRIPTS.map(scriptDigest).join(' ')}`,
-    "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com",
-    "font-src 'self' https://fonts.gstatic.com",
-    "img-src 'self' data:",
-    "media-src 'self'",
-  ].join('; ');
-}
-
 // options.overrides: { 'index.html': '<html>…' } replaces a file's body, e.g.
 // to serve the document without its scripts for pure style checks.
 // Resolves to { url, policy, close() }; url ends with '/'.
 function servePage(options = {}) {
   const overrides = options.overrides || {};
-  const policy = contentPolicy();
+  const policy = servedPolicy();
   const server = http.createServer((req, res) => {
     let name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
     if (name === '') name = 'index.html';
@@ -74,10 +56,4 @@ function servePage(options = {}) {
   });
 }
 
-// The document with its script elements removed: the look alone.
-function indexWithoutScripts() {
-  const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
-  return html.replace(/<script\b[^>]*>[\s\S]*?<\/script>\s*/g, '');
-}
-
-module.exports = { servePage, indexWithoutScripts, contentPolicy, PAGE_DIR };
+module.exports = { servePage, indexWithoutScripts, PAGE_DIR };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "autostart.hpp"
+#include "host/autostart.hpp"
 #include "test_support.hpp"
 
 namespace solvane::autostart {

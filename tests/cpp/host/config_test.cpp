@@ -1,7 +1,7 @@
 // The compiled-in configuration of the application and its one window.
 #include <gtest/gtest.h>
 
-#include "config.hpp"
+#include "host/config.hpp"
 
 namespace {
 
@@ -9,7 +9,8 @@ TEST(AppConfig, NamesTheProductAndItsOneWindow) {
     const auto config = solvane::app_config();
     EXPECT_EQ(config.product_name, "Solvane");
     EXPECT_EQ(config.version, "1.1.4");
-    EXPECT_EQ(config.description, "Eine moderne Wecker-Anwendung mit Wochenprogramm für macOS");
+    EXPECT_EQ(config.scheme, "solvane");
+    EXPECT_STREQ(solvane::kDescription, "Eine moderne Wecker-Anwendung mit Wochenprogramm für macOS");
     EXPECT_TRUE(config.global_bridge);
     EXPECT_EQ(config.default_icon_rgba.size(), 4096u);
     ASSERT_EQ(config.windows.size(), 1u);

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "config.hpp"
+#include "host/config.hpp"
 #include "shell/serve.hpp"
 #include "support/csp_digest.hpp"
-#include "support/read_file.hpp"
+#include "test_support.hpp"
 
 namespace solvane::page {
 shell::EmbeddedAssets embedded_assets();
@@ -14,7 +14,7 @@ shell::EmbeddedAssets embedded_assets();
 
 namespace {
 
-std::string page_file(const std::string& name) { return read_whole_file(std::string(PAGE_DIR) + "/" + name); }
+std::string page_file(const std::string& name) { return solvane::testing::read_file(std::string(PAGE_DIR) + "/" + name); }
 
 std::string stored_bytes(const shell::EmbeddedAssets& assets, const std::string& key) {
     for (const auto& file : assets.files)

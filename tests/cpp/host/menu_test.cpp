@@ -1,8 +1,8 @@
 // The application menu with our own About item.
 #include <gtest/gtest.h>
 
-#include "config.hpp"
-#include "menu.hpp"
+#include "host/config.hpp"
+#include "host/menu.hpp"
 #include "test_support.hpp"
 
 namespace {

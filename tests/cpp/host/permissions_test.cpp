@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "config.hpp"
-#include "permissions.hpp"
+#include "host/config.hpp"
+#include "host/permissions.hpp"
 #include "shell/permissions.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // What the start function registers with the shell, and in which order.
 #include <gtest/gtest.h>
 
-#include "start.hpp"
+#include "host/components.hpp"
 
 namespace {
 

@@ -4,14 +4,16 @@ const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const SCREEN = { width: 1280, height: 1024 };
+const SCREEN = { width: 1280, height: 1024 };  // as scripts/xvfb.sh sets it up
 
-// Starts Xvfb on a display number it picks itself (-displayfd), so tests
-// never collide with another display on the machine.
+// The project's one way to start a private X server: it picks a free
+// display number itself, so tests never collide with another display on the
+// machine, and reports it on descriptor 3.
+const XVFB_SCRIPT = path.join(__dirname, '..', '..', '..', 'scripts', 'xvfb.sh');
+
 function startXvfb() {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`,
-      '-nolisten', 'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    const xvfb = spawn(XVFB_SCRIPT, [], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let text = '';
     let errors = '';
     xvfb.stderr.on('data', (chunk) => { errors += chunk; });

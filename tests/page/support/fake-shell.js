@@ -13,14 +13,32 @@
 //   rejectWith(text)       an answer that rejects with `text`
 //   deferred()             { promise, resolve, reject } for held answers
 
+const fs = require('node:fs');
+const path = require('node:path');
+
+const COMMANDS_DIR = path.resolve(__dirname, '..', '..', '..', 'host', 'commands');
+
+// A text the host answers with, put together from its pieces as the host
+// does. Each text piece must stand as a string literal in the host's source
+// file, so the fake cannot drift from what the host really sends.
+function hostText(file, ...pieces) {
+  const source = fs.readFileSync(path.join(COMMANDS_DIR, file), 'utf8');
+  for (const piece of pieces) {
+    if (typeof piece === 'string' && !source.includes(JSON.stringify(piece))) {
+      throw new Error(`host/commands/${file} does not send ${JSON.stringify(piece)}`);
+    }
+  }
+  return pieces.join('');
+}
+
 const DEFAULT_ANSWERS = {
-  prevent_sleep: 'Mac-Schlafmodus wird für 720 Minuten verhindert',
-  wake_screen: 'Bildschirm aktiviert',
+  prevent_sleep: hostText('power.cpp', 'Schlafmodus für ', 720, ' Minuten deaktiviert'),
+  wake_screen: hostText('power.cpp', 'Bildschirm aufgeweckt'),
   is_wake_helper_installed: false,
   get_wake_helper_status: { installed: false, next_wake: null },
-  install_wake_helper: 'Wake Helper erfolgreich installiert',
-  uninstall_wake_helper: 'Wake Helper entfernt',
-  update_wake_schedule: null,
+  install_wake_helper: hostText('helper_install.cpp', 'Wake Helper erfolgreich installiert.\n'),
+  uninstall_wake_helper: hostText('helper_install.cpp', 'Wake Helper erfolgreich deinstalliert.'),
+  update_wake_schedule: hostText('schedule_commands.cpp', 'Wake-Schedule deaktiviert'),
 };
 
 function rejectWith(error) {

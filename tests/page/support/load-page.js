@@ -7,14 +7,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 const { JSDOM, VirtualConsole } = require('jsdom');
 const FakeTimers = require('@sinonjs/fake-timers');
-
-const PAGE_DIR = path.join(__dirname, '..', '..', '..', 'page');
-const ALL_SCRIPTS = ['storage.js', 'audio-player.js', 'alarm-manager.js', 'app.js'];
-
-function pageHtmlWithoutScripts() {
-  const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
-  return html.replace(/<script\b[^>]*><\/script>\s*/g, '');
-}
+const { PAGE_DIR, pageScripts, indexWithoutScripts } = require('../../support/page-files');
 
 /**
  * @param {object} [options]
@@ -33,7 +26,7 @@ async function loadPage(options = {}) {
   }
   virtualConsole.on('jsdomError', (error) => logs.push({ level: 'jsdomError', args: [error] }));
 
-  const dom = new JSDOM(pageHtmlWithoutScripts(), {
+  const dom = new JSDOM(indexWithoutScripts(), {
     url: 'http://localhost/index.html',
     runScripts: 'outside-only',
     pretendToBeVisual: true,
@@ -58,7 +51,7 @@ async function loadPage(options = {}) {
   if (options.beforeScripts) options.beforeScripts(window);
 
   const context = dom.getInternalVMContext();
-  for (const name of options.scripts ?? ALL_SCRIPTS) {
+  for (const name of options.scripts ?? pageScripts()) {
     const source = fs.readFileSync(path.join(PAGE_DIR, name), 'utf8');
     new vm.Script(source, { filename: path.join(PAGE_DIR, name) }).runInContext(context);
   }
@@ -89,4 +82,4 @@ async function loadPage(options = {}) {
   };
 }
 
-module.exports = { loadPage, PAGE_DIR, ALL_SCRIPTS };
+module.exports = { loadPage, PAGE_DIR };

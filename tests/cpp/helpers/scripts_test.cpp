@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "commands/context.hpp"
-#include "commands/helper_status.hpp"
+#include "host/commands/context.hpp"
+#include "host/commands/helper_status.hpp"
 #include "script_fixture.hpp"
 
 namespace solvane::testing {

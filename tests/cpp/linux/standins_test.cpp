@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "commands/helper_install.hpp"
-#include "commands/process.hpp"
+#include "host/commands/helper_install.hpp"
+#include "host/commands/process.hpp"
 #include "test_support.hpp"
 
 namespace solvane::testing {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/context.hpp"
-#include "commands/dispatch.hpp"
+#include "host/commands/context.hpp"
+#include "host/commands/dispatch.hpp"
 #include "test_support.hpp"
 
 namespace solvane::testing {

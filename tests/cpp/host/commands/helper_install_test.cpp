@@ -1,6 +1,6 @@
 // install_wake_helper and uninstall_wake_helper through osascript.
 #include "command_fixture.hpp"
-#include "commands/helper_install.hpp"
+#include "host/commands/helper_install.hpp"
 
 #ifndef SOLVANE_STAND_INS_DIR
 #error "SOLVANE_STAND_INS_DIR must name linux/stand-ins"

@@ -13,7 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 #include "hostile_folder.hpp"
 #include "test_support.hpp"
 #include "wake/files.hpp"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "shell/config.hpp"
-#include "support/read_file.hpp"
+#include "test_support.hpp"
 
 namespace core_fixture {
 shell::EmbeddedAssets embedded_assets();
 }
 
-inline std::string file_on_disk(const std::string& name) { return read_whole_file(std::string(FIXTURE_DIR) + "/" + name); }
+inline std::string file_on_disk(const std::string& name) { return solvane::testing::read_file(std::string(FIXTURE_DIR) + "/" + name); }

@@ -1,6 +1,6 @@
 // is_wake_helper_installed and get_wake_helper_status.
 #include "command_fixture.hpp"
-#include "commands/helper_status.hpp"
+#include "host/commands/helper_status.hpp"
 
 namespace solvane::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 
 namespace solvane::testing {
 

@@ -2,7 +2,7 @@
 // local account has filled with traps: each call answers, in bounded time and
 // memory, with the neutral answer for what cannot be used.
 #include "command_fixture.hpp"
-#include "commands/helper_status.hpp"
+#include "host/commands/helper_status.hpp"
 #include "hostile_folder.hpp"
 
 namespace solvane::testing {

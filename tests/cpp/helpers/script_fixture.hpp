@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "commands/process.hpp"
+#include "host/commands/process.hpp"
 #include "test_support.hpp"
 
 namespace solvane::testing {

@@ -1,0 +1,49 @@
+// Lints the scripts that run in a web view: the page's and the end-to-end
+// fixture page's. (Test files hand whole functions to a browser to run, which
+// a linter cannot tell from Node code, so they are left out.) The page's are
+// plain browser scripts loaded in order by index.html: each one shares its
+// top-level names with the scripts after it, so those names are declared as
+// globals of the files that use them.
+'use strict';
+
+const js = require('@eslint/js');
+const globals = require('globals');
+
+// What each page script defines for the ones loaded after it.
+const pageDefines = {
+  'page/storage.js': ['Storage'],
+  'page/audio-player.js': ['AudioPlayer'],
+  'page/alarm-manager.js': ['AlarmManager'],
+};
+const pageOrder = ['page/storage.js', 'page/audio-player.js', 'page/alarm-manager.js', 'page/app.js'];
+
+const pageScript = (file, index) => ({
+  files: [file],
+  languageOptions: {
+    sourceType: 'script',
+    globals: {
+      ...globals.browser,
+      __SHELL__: 'readonly',
+      // The store's own `Storage` takes the place of the browser's interface.
+      Storage: 'off',
+      ...Object.fromEntries(pageOrder.slice(0, index).flatMap((earlier) =>
+        (pageDefines[earlier] || []).map((name) => [name, 'readonly']))),
+    },
+  },
+  rules: {
+    // Top-level names are how the scripts reach each other; a failure caught
+    // only to fall back to a default needs no name of its own to be used.
+    'no-unused-vars': ['error', { vars: 'local', caughtErrors: 'none' }],
+  },
+});
+
+module.exports = [
+  // Only the web-view scripts are linted: `eslint page tests/e2e/fixture/page`.
+  { ignores: ['build*/**', 'node_modules/**'] },
+  js.configs.recommended,
+  ...pageOrder.map(pageScript),
+  {
+    files: ['tests/e2e/fixture/page/*.js'],
+    languageOptions: { sourceType: 'script', globals: { ...globals.browser, __SHELL__: 'readonly' } },
+  },
+];
