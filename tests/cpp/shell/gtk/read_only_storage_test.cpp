@@ -7,7 +7,7 @@
 #include <iterator>
 #include <set>
 
-#include "support/read_file.hpp"
+#include "test_support.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -78,7 +78,7 @@ TEST(ReadOnlyStorage, TheCopyHoldsTheWholeDataFolderAndGoesWithItsOwner) {
         EXPECT_EQ(names_in(copied), names_in(data));
         for (const char* file : {"localstorage/app_localhost_0.localstorage", "localstorage/app_localhost_0.localstorage-wal",
                                  "storage/salt"}) {
-            EXPECT_EQ(read_whole_file((copied / file).string()), read_whole_file((data / file).string())) << file;
+            EXPECT_EQ(solvane::testing::read_file(copied / file), solvane::testing::read_file(data / file)) << file;
         }
         // Only the user may look into it.
         EXPECT_EQ(fs::status(copied).permissions() & fs::perms::all, fs::perms::owner_all);
