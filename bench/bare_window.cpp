@@ -12,9 +12,9 @@
 namespace {
 
 void report_ready(WebKitUserContentManager*, JSCValue*, gpointer) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::fprintf(stderr, "shell-timing: DOMContentLoaded %lld.%09lld\n", static_cast<long long>(ns / 1'000'000'000),
                  static_cast<long long>(ns % 1'000'000'000));
     std::fflush(stderr);
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!DOCTYPE html><html><head><title>bare</title></head><body></body></html>",
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
+                              "<!DOCTYPE html><html><head><title>bare</title></head><body></body></html>",
                               "about:blank");
     gtk_widget_show_all(window);
     gtk_main();

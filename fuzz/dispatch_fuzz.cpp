@@ -25,9 +25,9 @@ using nlohmann::json;
 using solvane::fuzzing::FakeSurroundings;
 namespace fs = std::filesystem;
 
-const std::set<std::string, std::less<>> kTextCommands{"prevent_sleep", "wake_screen", "schedule_wake",
-                                                       "update_wake_schedule", "install_wake_helper",
-                                                       "uninstall_wake_helper"};
+const std::set<std::string, std::less<>> kTextCommands{"prevent_sleep",       "wake_screen",
+                                                       "schedule_wake",       "update_wake_schedule",
+                                                       "install_wake_helper", "uninstall_wake_helper"};
 const std::set<std::string, std::less<>> kBooleanCommands{"is_wake_helper_installed", "check_sleep_permission"};
 
 // The shell's argument errors, for one key or for the whole object, begin alike.
@@ -90,7 +90,8 @@ void check_written(const FakeSurroundings& world, const json& args) {
 
 // The planned wake is the next moment the local clock reads hour:minute,
 // within two days, and it is what the schedule file now holds.
-void check_planned(const FakeSurroundings& world, const nlohmann::ordered_json& answer, unsigned hour, unsigned minute) {
+void check_planned(const FakeSurroundings& world, const nlohmann::ordered_json& answer, unsigned hour,
+                   unsigned minute) {
     constexpr std::string_view prefix = "Aufwachen geplant für ";
     FUZZ_CHECK(starts_with(answer, prefix));
     const std::string next_wake = answer.get<std::string>().substr(prefix.size());
@@ -128,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto handler = solvane::commands::make_command_handler(world.context());
     const auto result = handler(name, args);
 
-    const bool known = kTextCommands.contains(name) || kBooleanCommands.contains(name) ||
-                       name == "get_wake_helper_status";
+    const bool known =
+        kTextCommands.contains(name) || kBooleanCommands.contains(name) || name == "get_wake_helper_status";
     FUZZ_CHECK(result.has_value() == known);
     if (!result) {
         FUZZ_CHECK(world.started().empty());
@@ -160,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(result->value == (world.current_installed() || world.legacy_installed()));
     if (name == "get_wake_helper_status") check_status(result->value, world);
     if (name == "update_wake_schedule") check_written(world, args);
-    if (name == "schedule_wake") check_planned(world, result->value, args.at("hour").get<unsigned>(),
-                                                 args.at("minute").get<unsigned>());
+    if (name == "schedule_wake")
+        check_planned(world, result->value, args.at("hour").get<unsigned>(), args.at("minute").get<unsigned>());
     if (name == "prevent_sleep") {
         const auto seconds = std::to_string(std::uint64_t{args.at("minutes").get<std::uint32_t>()} * 60);
         FUZZ_CHECK(world.started() == (std::vector<std::vector<std::string>>{{"caffeinate", "-d", "-t", seconds}}));

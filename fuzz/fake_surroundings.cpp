@@ -15,9 +15,9 @@ namespace {
 
 // Zones with the awkward cases: a half-hour shift, a change at midnight, a
 // 45-minute offset, both hemispheres.
-constexpr std::array<const char*, 7> kZones{"UTC0",           "Europe/Berlin",   "America/New_York",
-                                            "America/Sao_Paulo", "Australia/Lord_Howe", "Pacific/Chatham",
-                                            "Asia/Kathmandu"};
+constexpr std::array<const char*, 7> kZones{
+    "UTC0",          "Europe/Berlin", "America/New_York", "America/Sao_Paulo", "Australia/Lord_Howe", "Pacific/Chatham",
+    "Asia/Kathmandu"};
 
 fs::path make_private_folder() {
     std::string pattern = (fs::temp_directory_path() / "solvane-fuzz-XXXXXX").string();

@@ -54,7 +54,7 @@ bool readStat(long pid, unsigned long long& ticks, long& ppid) {
     std::string skip;
     char state;
     rest >> state >> ppid;
-    for (int i = 0; i < 9; ++i) rest >> skip;   // pgrp .. cmajflt
+    for (int i = 0; i < 9; ++i) rest >> skip;  // pgrp .. cmajflt
     unsigned long long utime = 0, stime = 0;
     rest >> utime >> stime;
     ticks = utime + stime;
@@ -121,9 +121,8 @@ gboolean finish(gpointer data) {
     unsigned long long otherUsed = otherTicks(run->opt.otherPid) - run->otherStart;
     double hz = double(sysconf(_SC_CLK_TCK));
     double wall = elapsedUs / 1e6;
-    std::printf("%-28s policy=%-7s procs=%zu tree=%.2f%% other=%.2f%% over=%.0fs\n",
-                run->opt.label.c_str(), run->opt.policy.c_str(), now.size(),
-                100.0 * used / hz / wall, 100.0 * otherUsed / hz / wall, wall);
+    std::printf("%-28s policy=%-7s procs=%zu tree=%.2f%% other=%.2f%% over=%.0fs\n", run->opt.label.c_str(),
+                run->opt.policy.c_str(), now.size(), 100.0 * used / hz / wall, 100.0 * otherUsed / hz / wall, wall);
     std::fflush(stdout);
     gtk_main_quit();
     return G_SOURCE_REMOVE;
@@ -148,7 +147,10 @@ std::string jsString(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
         if (c == '\'' || c == '\\') out += '\\';
-        if (c == '\n') { out += "\\n"; continue; }
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
         out += c;
     }
     return out + "'";
@@ -160,15 +162,16 @@ std::string userScript(const Options& o) {
     if (!o.css.empty())
         js += "{ const s = document.createElement('style'); s.textContent = " + jsString(o.css) +
               "; document.head.append(s); }\n";
-    if (!o.js.empty())
-        js += "{ " + o.js + " }\n";
+    if (!o.js.empty()) js += "{ " + o.js + " }\n";
     if (o.ring)
-        js += "{ const n = document.getElementById('alarm-notification');"
-              "  if (n) n.classList.remove('hidden'); }\n";
+        js +=
+            "{ const n = document.getElementById('alarm-notification');"
+            "  if (n) n.classList.remove('hidden'); }\n";
     if (o.rewriteDigits)
         // What a tick costs when it writes all four digits whether or not they changed.
-        js += "setInterval(() => { for (const id of ['hour1','hour2','min1','min2']) {"
-              "  const e = document.getElementById(id); if (e) e.textContent = e.textContent; } }, 1000);\n";
+        js +=
+            "setInterval(() => { for (const id of ['hour1','hour2','min1','min2']) {"
+            "  const e = document.getElementById(id); if (e) e.textContent = e.textContent; } }, 1000);\n";
     return js;
 }
 
@@ -177,18 +180,29 @@ bool parse(int argc, char** argv, Options& o) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--ring") o.ring = true;
-        else if (a == "--rewrite-digits") o.rewriteDigits = true;
+        if (a == "--ring")
+            o.ring = true;
+        else if (a == "--rewrite-digits")
+            o.rewriteDigits = true;
         else if ((a == "--uri" || a == "--policy" || a == "--css" || a == "--js" || a == "--label" || a == "--warmup" ||
-                  a == "--seconds" || a == "--other-pid") && (v = next())) {
-            if (a == "--uri") o.uri = v;
-            else if (a == "--policy") o.policy = v;
-            else if (a == "--css") o.css = v;
-            else if (a == "--js") o.js = v;
-            else if (a == "--label") o.label = v;
-            else if (a == "--warmup") o.warmup = std::atof(v);
-            else if (a == "--seconds") o.seconds = std::atof(v);
-            else o.otherPid = std::atol(v);
+                  a == "--seconds" || a == "--other-pid") &&
+                 (v = next())) {
+            if (a == "--uri")
+                o.uri = v;
+            else if (a == "--policy")
+                o.policy = v;
+            else if (a == "--css")
+                o.css = v;
+            else if (a == "--js")
+                o.js = v;
+            else if (a == "--label")
+                o.label = v;
+            else if (a == "--warmup")
+                o.warmup = std::atof(v);
+            else if (a == "--seconds")
+                o.seconds = std::atof(v);
+            else
+                o.otherPid = std::atol(v);
         } else {
             std::fprintf(stderr, "page_cpu: bad argument %s\n", a.c_str());
             return false;
@@ -215,9 +229,8 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     std::string js = userScript(run.opt);
     if (!js.empty()) {
-        WebKitUserScript* script = webkit_user_script_new(
-            js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+        WebKitUserScript* script = webkit_user_script_new(js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }

@@ -97,9 +97,10 @@ wake::ReadResult DataFolder::read_schedule() const {
 std::expected<void, std::string> DataFolder::append_log(std::string_view line) const {
     UniqueFd dir = open_folder(dir_);
     if (!dir) return std::unexpected(error_text("cannot open the data folder " + dir_.string()));
-    UniqueFd log(::openat(dir.get(), "helper.log", O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    UniqueFd log(::openat(dir.get(), "helper.log",
+                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     if (!log) return std::unexpected(error_text("cannot open helper.log"));
-    struct stat st{};
+    struct stat st {};
     // A hard link to some other file would make root append to it.
     if (::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return std::unexpected("helper.log is not a plain file of its own");
@@ -122,7 +123,7 @@ int DataFolder::remove_stale_temporaries() const {
     int removed = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
         if (!is_temporary_name(entry->d_name)) continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dir.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - st.st_mtime < kStaleAfterSeconds) continue;
         if (::unlinkat(dir.get(), entry->d_name, 0) == 0) ++removed;

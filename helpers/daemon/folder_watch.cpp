@@ -26,8 +26,8 @@ void FolderWatch::arm() {
                                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
     }
     if (parent_watch_ < 0) {
-        parent_watch_ = ::inotify_add_watch(inotify_.get(), dir_.parent_path().c_str(),
-                                            IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        parent_watch_ =
+            ::inotify_add_watch(inotify_.get(), dir_.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
     }
 }
 

@@ -22,7 +22,8 @@ std::expected<std::uint64_t, std::string> read_unsigned(std::string_view command
     const auto* value = find(args, key);
     if (!value) return std::unexpected(shell::argument_error(command, key, "missing required key " + std::string(key)));
     auto wrong = [&] {
-        return std::unexpected(shell::argument_error(command, key, "expected " + std::string(type) + ", got " + value->dump()));
+        return std::unexpected(
+            shell::argument_error(command, key, "expected " + std::string(type) + ", got " + value->dump()));
     };
     if (value->is_number_unsigned()) {
         auto n = value->get<std::uint64_t>();
@@ -59,8 +60,7 @@ std::expected<std::optional<std::string>, std::string> read_optional_text(std::s
     const auto* value = find(args, key);
     if (!value || value->is_null()) return std::optional<std::string>{};
     if (!value->is_string())
-        return std::unexpected(
-            shell::argument_error(command, key, "expected a string or null, got " + value->dump()));
+        return std::unexpected(shell::argument_error(command, key, "expected a string or null, got " + value->dump()));
     return std::optional<std::string>{value->get<std::string>()};
 }
 

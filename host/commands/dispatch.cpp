@@ -49,14 +49,13 @@ const std::map<std::string, Body, std::less<>>& commands() {
              return update_wake_schedule(ctx, *next_wake, *alarm_time, *label);
          }},
         {"is_wake_helper_installed",
-         [](const Context& ctx, const nlohmann::json&) { return CommandResult::success(is_wake_helper_installed(ctx)); }},
-        {"get_wake_helper_status",
          [](const Context& ctx, const nlohmann::json&) {
-             return CommandResult::success(wake_helper_status(ctx));
+             return CommandResult::success(is_wake_helper_installed(ctx));
          }},
+        {"get_wake_helper_status",
+         [](const Context& ctx, const nlohmann::json&) { return CommandResult::success(wake_helper_status(ctx)); }},
         {"install_wake_helper", [](const Context& ctx, const nlohmann::json&) { return install_wake_helper(ctx); }},
-        {"uninstall_wake_helper",
-         [](const Context& ctx, const nlohmann::json&) { return uninstall_wake_helper(ctx); }},
+        {"uninstall_wake_helper", [](const Context& ctx, const nlohmann::json&) { return uninstall_wake_helper(ctx); }},
     };
     return table;
 }

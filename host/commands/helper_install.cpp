@@ -36,7 +36,7 @@ constexpr Direction kUninstall{"uninstall.sh",
                                false};
 
 bool path_exists(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 // Metadata readable through links; any error counts as missing.
 bool path_exists(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -26,8 +26,7 @@ bool current_helper_installed(const Context& ctx) { return installed(ctx, kCurre
 bool legacy_helper_installed(const Context& ctx) { return installed(ctx, kLegacyProgram, kLegacyLabel); }
 
 ActiveHelper active_helper(const Context& ctx) {
-    if (!current_helper_installed(ctx) && legacy_helper_installed(ctx))
-        return {ctx.at(kLegacyDataDir), kLegacyLabel};
+    if (!current_helper_installed(ctx) && legacy_helper_installed(ctx)) return {ctx.at(kLegacyDataDir), kLegacyLabel};
     return {ctx.at(kCurrentDataDir), kCurrentLabel};
 }
 

@@ -8,9 +8,8 @@ namespace solvane::commands {
 
 shell::CommandResult prevent_sleep(const Context& ctx, std::uint32_t minutes) {
     if (minutes > kMaxSleepMinutes)
-        return shell::CommandResult::failure(
-            "Fehler: " + std::to_string(minutes) + " minutes is too long; at most " +
-            std::to_string(kMaxSleepMinutes) + " minutes can be requested");
+        return shell::CommandResult::failure("Fehler: " + std::to_string(minutes) + " minutes is too long; at most " +
+                                             std::to_string(kMaxSleepMinutes) + " minutes can be requested");
     const std::uint32_t seconds = minutes * 60;
     auto started = ctx.start_program("caffeinate", {"-d", "-t", std::to_string(seconds)}, ctx.child_env);
     if (!started) return shell::CommandResult::failure("Fehler: " + started.error());

@@ -51,7 +51,7 @@ std::expected<std::string, int> locate(const std::string& program, const Environ
         if (end == std::string::npos) end = path.size();
         std::string dir = path.substr(start, end - start);
         std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        struct stat st{};
+        struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (access(candidate.c_str(), X_OK) == 0) return candidate;
             failure = EACCES;
@@ -143,7 +143,8 @@ std::expected<Finished, std::string> run_captured(const std::string& program, co
     Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
     FileActions actions;
-    for (const auto& [from, to] : {std::pair{out_write.get(), STDOUT_FILENO}, std::pair{err_write.get(), STDERR_FILENO}})
+    for (const auto& [from, to] :
+         {std::pair{out_write.get(), STDOUT_FILENO}, std::pair{err_write.get(), STDERR_FILENO}})
         if (const int rc = posix_spawn_file_actions_adddup2(actions.get(), from, to); rc != 0)
             return std::unexpected(std::strerror(rc));
     auto pid = spawn(program, args, overrides, actions.get());

@@ -27,12 +27,8 @@ void on_activate(GSimpleAction*, GVariant*, gpointer data) {
     WindowEntry* entry = active_entry(session);
     GtkWindow* window = entry != nullptr ? entry->window : nullptr;
     switch (binding.action) {
-        case StandardAction::About:
-            show_about_dialog(window, binding.about.value_or(AboutMetadata{}));
-            break;
-        case StandardAction::Quit:
-            g_application_quit(G_APPLICATION(session.app.get()));
-            break;
+        case StandardAction::About: show_about_dialog(window, binding.about.value_or(AboutMetadata{})); break;
+        case StandardAction::Quit: g_application_quit(G_APPLICATION(session.app.get())); break;
         case StandardAction::CloseWindow:
             if (window != nullptr) close_window_soon(window);
             break;
@@ -42,8 +38,10 @@ void on_activate(GSimpleAction*, GVariant*, gpointer data) {
             break;
         case StandardAction::Maximize:
             if (window != nullptr) {
-                if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-                else gtk_window_maximize(window);
+                if (gtk_window_is_maximized(window))
+                    gtk_window_unmaximize(window);
+                else
+                    gtk_window_maximize(window);
             }
             break;
         case StandardAction::Fullscreen:
@@ -62,8 +60,7 @@ void on_activate(GSimpleAction*, GVariant*, gpointer data) {
         case StandardAction::Paste: edit(entry, WEBKIT_EDITING_COMMAND_PASTE); break;
         case StandardAction::SelectAll: edit(entry, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
         case StandardAction::Services:
-        case StandardAction::HideOthers:
-            break;
+        case StandardAction::HideOthers: break;
     }
 }
 
@@ -71,9 +68,9 @@ void on_activate(GSimpleAction*, GVariant*, gpointer data) {
 // clock keeps ticking while the message is open.
 void show_failure(Session& session, const CheckItem& item, const std::string& reason) {
     WindowEntry* entry = active_entry(session);
-    GtkWidget* dialog = gtk_message_dialog_new(entry != nullptr ? entry->window : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "“%s” could not be changed",
-                                               item.text.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(entry != nullptr ? entry->window : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "“%s” could not be changed", item.text.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), session.config.product_name.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);

@@ -12,13 +12,9 @@ using nlohmann::json;
 // Answers keep their objects' key order: a record reaches the page as built.
 using answer = nlohmann::ordered_json;
 
-answer success(answer value) {
-    return answer{{"ok", true}, {"value", std::move(value)}};
-}
+answer success(answer value) { return answer{{"ok", true}, {"value", std::move(value)}}; }
 
-answer failure(answer error) {
-    return answer{{"ok", false}, {"error", std::move(error)}};
-}
+answer failure(answer error) { return answer{{"ok", false}, {"error", std::move(error)}}; }
 
 // The call's argument object, by reference (never copied); an absent or
 // null one counts as empty. nullptr for anything that is no object.
@@ -29,7 +25,6 @@ const json* arguments_of(const json& message) {
     return args->is_object() ? &*args : nullptr;
 }
 
-
 answer invoke(const json& message, const BridgeContext& context) {
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) return failure("invalid bridge message: missing command name");
@@ -38,7 +33,9 @@ answer invoke(const json& message, const BridgeContext& context) {
     const json* args = arguments_of(message);
     // Taking a list or a text for "no arguments" would let a call that is
     // wrong do something (a schedule switched off) and answer success.
-    if (!args) return failure(arguments_error(command, std::string("expected an object, got ") + message.at("args").type_name()));
+    if (!args)
+        return failure(
+            arguments_error(command, std::string("expected an object, got ") + message.at("args").type_name()));
     try {
         const std::optional<CommandResult> result = context.commands(command, *args);
         if (!result) return failure(not_found_error(command));
@@ -55,12 +52,14 @@ answer operate(const json& message, const BridgeContext& context) {
     if (op == message.end() || !op->is_string()) return failure("invalid bridge message: missing operation");
     const std::string operation = op->get<std::string>();
     const auto label = message.find("label");
-    const std::string target = (label != message.end() && label->is_string()) ? label->get<std::string>()
-                                                                              : context.requester;
+    const std::string target =
+        (label != message.end() && label->is_string()) ? label->get<std::string>() : context.requester;
     if (!is_permitted(context.config, context.requester, operation))
         return failure(refusal_text(context.requester, operation));
     const json* args = arguments_of(message);
-    if (!args) return failure("invalid arguments for " + operation + std::string(": expected an object, got ") + message.at("args").type_name());
+    if (!args)
+        return failure("invalid arguments for " + operation + std::string(": expected an object, got ") +
+                       message.at("args").type_name());
     try {
         auto result = context.windows.perform(target, operation, *args);
         return result ? success(answer(std::move(*result))) : failure(result.error());

@@ -33,11 +33,10 @@ std::string bridge_script(std::string_view label) {
         for (auto p : m.params) params.push_back(p);
         table.push_back({m.method, m.operation, params});
     }
-    const std::string prologue = "(function () {\n'use strict';\nconst HANDLER = " +
-                                 nlohmann::json(kBridgeHandler).dump() +
-                                 ";\nconst LABEL = " + nlohmann::json(label).dump() +
-                                 ";\nconst WINDOW_METHODS = " + table.dump() +
-                                 ";\nconst OPEN_URL = " + nlohmann::json(kOpenUrlOperation).dump() + ";\n";
+    const std::string prologue =
+        "(function () {\n'use strict';\nconst HANDLER = " + nlohmann::json(kBridgeHandler).dump() +
+        ";\nconst LABEL = " + nlohmann::json(label).dump() + ";\nconst WINDOW_METHODS = " + table.dump() +
+        ";\nconst OPEN_URL = " + nlohmann::json(kOpenUrlOperation).dump() + ";\n";
     // Replies are JSON texts so that the promise settles with exactly the
     // backend's value or error text, whatever WebKit does with reply errors.
     static constexpr std::string_view body = R"JS(

@@ -16,9 +16,7 @@
 namespace shell::gtk {
 namespace {
 
-GdkRGBA to_gdk(const Rgba& c) {
-    return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
-}
+GdkRGBA to_gdk(const Rgba& c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
 
 // With an RGBA visual and an app-paintable window, GTK leaves the window's
 // pixels to us: paint the configured background (transparent) so that only
@@ -43,21 +41,18 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             // The window shows the app and nothing else.
-            if (uri != nullptr && is_app_uri(session.config.scheme, uri)) webkit_policy_decision_use(decision);
-            else webkit_policy_decision_ignore(decision);
+            if (uri != nullptr && is_app_uri(session.config.scheme, uri))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        default:
-            return FALSE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+        default: return FALSE;
     }
 }
 
-GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-    return nullptr;
-}
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean show_app_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
@@ -133,10 +128,10 @@ WebKitWebView* make_view(Session& session, WindowEntry& entry) {
     // an alarm ringing on its own would be silent.
     auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", session.context.get(),
-                                              "user-content-manager", content.get(), "settings", settings.get(),
-                                              "website-policies", policies.get(), "is-ephemeral",
-                                              static_cast<gboolean>(config.incognito), nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", session.context.get(), "user-content-manager",
+                                     content.get(), "settings", settings.get(), "website-policies", policies.get(),
+                                     "is-ephemeral", static_cast<gboolean>(config.incognito), nullptr));
     // The page's size is fixed by the window: zoom stays at 100 %. WebKitGTK
     // binds no zoom keys of its own, so there are none to switch off.
     webkit_web_view_set_zoom_level(view, 1.0);
@@ -162,12 +157,18 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
     gtk_window_set_focus_on_map(window, config.focus);
     gtk_window_set_keep_above(window, config.always_on_top);
     gtk_window_set_keep_below(window, config.always_on_bottom);
-    if (config.visible_on_all_workspaces) gtk_window_stick(window);
-    else gtk_window_unstick(window);
-    if (config.maximized) gtk_window_maximize(window);
-    else gtk_window_unmaximize(window);
-    if (config.fullscreen) gtk_window_fullscreen(window);
-    else gtk_window_unfullscreen(window);
+    if (config.visible_on_all_workspaces)
+        gtk_window_stick(window);
+    else
+        gtk_window_unstick(window);
+    if (config.maximized)
+        gtk_window_maximize(window);
+    else
+        gtk_window_unmaximize(window);
+    if (config.fullscreen)
+        gtk_window_fullscreen(window);
+    else
+        gtk_window_unfullscreen(window);
     gtk_window_set_position(window, config.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
     gtk_window_set_default_size(window, config.width, config.height);
 

@@ -14,8 +14,8 @@ std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
     for (std::size_t i = at + 2; i < at + 6; ++i) {
         const char c = text[i];
         if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        unit = unit * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                            : std::tolower(c) - 'a' + 10);
+        unit = unit * 16 + static_cast<unsigned>(
+                               std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     return unit;
 }
@@ -81,8 +81,7 @@ std::expected<nlohmann::json, std::string> parse_message(std::string_view text) 
     };
     const std::string clean = replace_lone_surrogates(text);
     json parsed = json::parse(clean, bound, /*allow_exceptions=*/false);
-    if (too_deep)
-        return std::unexpected("nested deeper than " + std::to_string(kMaxMessageNesting) + " levels");
+    if (too_deep) return std::unexpected("nested deeper than " + std::to_string(kMaxMessageNesting) + " levels");
     if (parsed.is_discarded()) return std::unexpected("not JSON");
     return parsed;
 }

@@ -4,9 +4,7 @@
 
 namespace shell::gtk {
 
-std::string app_origin(std::string_view scheme) {
-    return std::string(scheme) + "://" + std::string(kHost);
-}
+std::string app_origin(std::string_view scheme) { return std::string(scheme) + "://" + std::string(kHost); }
 
 std::string entry_uri(std::string_view scheme, std::string_view document_path) {
     while (document_path.starts_with('/')) document_path.remove_prefix(1);
@@ -20,8 +18,6 @@ bool is_app_uri(std::string_view scheme, std::string_view uri) {
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-std::string app_uri_pattern(std::string_view scheme) {
-    return app_origin(scheme) + "/*";
-}
+std::string app_uri_pattern(std::string_view scheme) { return app_origin(scheme) + "/*"; }
 
 }  // namespace shell::gtk

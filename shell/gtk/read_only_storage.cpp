@@ -88,7 +88,8 @@ std::expected<OwnedFolder, std::string> copy_data_folder(const fs::path& source,
     fs::create_directories(parent, error);
     if (error) return std::unexpected("cannot create " + parent.string() + ": " + error.message());
     std::string pattern = (parent / (std::string(name) + "-storage-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(describe(parent, "cannot create a folder in", errno));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::unexpected(describe(parent, "cannot create a folder in", errno));
     OwnedFolder folder{fs::path(pattern)};
     if (fs::exists(source, error)) {
         fs::copy(source, folder.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);

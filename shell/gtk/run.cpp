@@ -20,8 +20,8 @@ GObjectPtr<GdkPixbuf> icon_from_rgba(const AppConfig& config) {
     const int size = config.default_icon_size;
     if (size <= 0 || config.default_icon_rgba.size() != static_cast<std::size_t>(size) * size * 4) return nullptr;
     // The bytes live in the executable for the whole run; the pixbuf borrows them.
-    return gtk::adopt(gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size,
-                                               size, size * 4, nullptr, nullptr));
+    return gtk::adopt(gdk_pixbuf_new_from_data(config.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
+                                               size * 4, nullptr, nullptr));
 }
 
 void fail_setup(Session& session, const std::string& description) {
@@ -80,7 +80,7 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::unexpected(std::string("failed to initialise GTK: cannot open display ") +
-                                 (display != nullptr && *display != '\0' ? display : "(DISPLAY not set)"));
+                               (display != nullptr && *display != '\0' ? display : "(DISPLAY not set)"));
     }
 
     Menu menu;
@@ -105,8 +105,8 @@ std::expected<void, std::string> Builder::run(AppConfig config, EmbeddedAssets a
     session.icon = icon_from_rgba(session.config);
     if (session.icon) gtk_window_set_default_icon(session.icon.get());
 
-    const char* id = g_application_id_is_valid(session.config.identifier.c_str()) ? session.config.identifier.c_str()
-                                                                                  : nullptr;
+    const char* id =
+        g_application_id_is_valid(session.config.identifier.c_str()) ? session.config.identifier.c_str() : nullptr;
     // One instance per session: a second start hands its activation to the
     // running one over the session bus and ends with status 0. Without a
     // session bus GApplication cannot see other instances and runs as usual.

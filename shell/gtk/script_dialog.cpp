@@ -28,8 +28,7 @@ void answer(GtkDialog* box, gint response, gpointer) {
                 webkit_script_dialog_prompt_set_text(dialog, gtk_entry_get_text(field));
             }
             break;
-        case WEBKIT_SCRIPT_DIALOG_ALERT:
-            break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT: break;
     }
     gtk_widget_destroy(GTK_WIDGET(box));
 }
@@ -38,10 +37,9 @@ gboolean show_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer
     auto& entry = *static_cast<WindowEntry*>(data);
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
-    GtkWidget* box = gtk_message_dialog_new(entry.window, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                            alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                            alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-                                            webkit_script_dialog_get_message(dialog));
+    GtkWidget* box = gtk_message_dialog_new(
+        entry.window, GTK_DIALOG_DESTROY_WITH_PARENT, alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+        alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s", webkit_script_dialog_get_message(dialog));
     gtk_window_set_title(GTK_WINDOW(box), entry.session->config.product_name.c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {

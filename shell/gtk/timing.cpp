@@ -28,8 +28,9 @@ bool timing_requested() {
 }
 
 void install_timing_probe(WebKitUserContentManager* content, std::string_view scheme) {
-    const std::string source = std::string("document.addEventListener('DOMContentLoaded', function () {"
-                                           " window.webkit.messageHandlers.") +
+    const std::string source = std::string(
+                                   "document.addEventListener('DOMContentLoaded', function () {"
+                                   " window.webkit.messageHandlers.") +
                                kHandler + ".postMessage(''); }, { once: true });";
     add_app_script(content, scheme, source);
     webkit_user_content_manager_register_script_message_handler(content, kHandler);

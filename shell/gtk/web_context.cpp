@@ -52,10 +52,10 @@ GObjectPtr<WebKitWebContext> make_web_context(Session& session) {
         }
     }
     const std::string cache = cache_directory(folder, std::getenv("XDG_CACHE_HOME"), g_get_home_dir()).string();
-    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                         "base-cache-directory", cache.c_str(), nullptr));
-    auto context = adopt(WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                                         cache.c_str(), nullptr));
+    auto context = adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
 
     // One local document and no navigation: the smallest cache model fits.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -11,7 +11,8 @@ void on_realize(GtkWidget* widget, gpointer data) {
     if (!config.minimizable) withheld |= GDK_FUNC_MINIMIZE;
     if (!config.maximizable) withheld |= GDK_FUNC_MAXIMIZE;
     GdkWindow* gdk = gtk_widget_get_window(widget);
-    if (withheld != 0 && gdk != nullptr) gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_ALL | withheld));
+    if (withheld != 0 && gdk != nullptr)
+        gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_ALL | withheld));
 }
 
 }  // namespace

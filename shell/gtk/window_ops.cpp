@@ -64,8 +64,10 @@ Result window_operation(WindowEntry& entry, std::string_view operation, const js
     }
     if (operation == "window:toggle-maximize") {
         if (!entry.config.maximizable) return std::unexpected("window " + entry.config.label + " is not maximizable");
-        if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-        else gtk_window_maximize(window);
+        if (gtk_window_is_maximized(window))
+            gtk_window_unmaximize(window);
+        else
+            gtk_window_maximize(window);
         return json(nullptr);
     }
     if (operation == "window:title") {

@@ -1,6 +1,5 @@
 #include "shell/permissions.hpp"
 
-
 namespace shell {
 
 bool is_permitted(const AppConfig& config, std::string_view label, std::string_view operation) {

@@ -78,15 +78,15 @@ const std::vector<std::string>& entry(const Map& map, const std::string& key) {
 
 }  // namespace
 
-std::string complete_policy(std::string_view configured, const EmbeddedAssets& assets,
-                            const std::string& html_key, std::string& html) {
+std::string complete_policy(std::string_view configured, const EmbeddedAssets& assets, const std::string& html_key,
+                            std::string& html) {
     auto directives = parse(configured);
     append(directives, "script-src", assets.script_digests);
     append(directives, "style-src", entry(assets.inline_style_digests, html_key));
     append(directives, "script-src", entry(assets.inline_script_digests, html_key));
 
-    for (const auto& [placeholder, directive] : {std::pair{kScriptNoncePlaceholder, "script-src"},
-                                                 std::pair{kStyleNoncePlaceholder, "style-src"}}) {
+    for (const auto& [placeholder, directive] :
+         {std::pair{kScriptNoncePlaceholder, "script-src"}, std::pair{kStyleNoncePlaceholder, "style-src"}}) {
         const auto nonce = fresh_nonce();
         if (fill_nonce(html, placeholder, nonce.value_or("")) && nonce)
             sources_of(directives, directive).push_back("'nonce-" + *nonce + "'");

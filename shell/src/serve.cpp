@@ -52,8 +52,8 @@ std::string decompress(std::span<const std::uint8_t> compressed) {
     for (;;) {
         std::size_t available_out = chunk.size();
         std::uint8_t* next_out = chunk.data();
-        const auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
-                                                          &available_out, &next_out, nullptr);
+        const auto result =
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - available_out);
         if (result == BROTLI_DECODER_RESULT_SUCCESS) return out;
         if (result == BROTLI_DECODER_RESULT_ERROR || result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT)

@@ -18,12 +18,10 @@ std::string named(std::string_view name, std::string_view problem) {
 }
 
 // Opened only if it is a regular file; nullopt when it does not exist.
-std::expected<std::optional<UniqueFd>, std::string> open_regular(int dir_fd, std::string_view name,
-                                                                 struct stat& st) {
+std::expected<std::optional<UniqueFd>, std::string> open_regular(int dir_fd, std::string_view name, struct stat& st) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer. O_NOCTTY: a
     // terminal must never become ours.
-    UniqueFd fd(::openat(dir_fd, std::string(name).c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(::openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT) return std::optional<UniqueFd>{};
         if (errno == ELOOP) return std::unexpected(named(name, "is a symbolic link"));
@@ -63,7 +61,7 @@ ReadResult in_folder(const std::filesystem::path& dir, Read read) {
 }  // namespace
 
 ReadResult read_small_file(int dir_fd, std::string_view name, std::size_t max_bytes) {
-    struct stat st{};
+    struct stat st {};
     auto opened = open_regular(dir_fd, name, st);
     if (!opened) return std::unexpected(opened.error());
     if (!*opened) return std::optional<std::string>{};
@@ -81,7 +79,7 @@ ReadResult read_small_file(const std::filesystem::path& dir, std::string_view na
 }
 
 std::expected<std::string, std::string> tail_of(int fd, std::size_t max_bytes) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(std::string(std::strerror(errno)));
     const auto size = static_cast<std::uintmax_t>(st.st_size < 0 ? 0 : st.st_size);
     if (size <= max_bytes) return read_at(fd, 0, max_bytes);
@@ -101,7 +99,7 @@ std::expected<std::string, std::string> tail_of(int fd, std::size_t max_bytes) {
 }
 
 ReadResult read_tail(int dir_fd, std::string_view name, std::size_t max_bytes) {
-    struct stat st{};
+    struct stat st {};
     auto opened = open_regular(dir_fd, name, st);
     if (!opened) return std::unexpected(opened.error());
     if (!*opened) return std::optional<std::string>{};

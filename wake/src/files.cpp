@@ -42,9 +42,8 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
     if (!dir_fd) return std::unexpected(describe(errno));
 
     if (!mode) {
-        struct stat old{};
-        if (::fstatat(dir_fd.get(), std::string(name).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(old.st_mode))
+        struct stat old {};
+        if (::fstatat(dir_fd.get(), std::string(name).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
             mode = old.st_mode & 07777;
     }
 

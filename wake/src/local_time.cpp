@@ -107,8 +107,7 @@ std::optional<LocalDateTime> parse_local(std::string_view text) {
         return std::nullopt;
     if (text.size() == 19 && (text[16] != ':' || !field(17, 2, w.second))) return std::nullopt;
     // Out-of-range fields would be silently carried into the next unit.
-    if (w.month < 1 || w.month > 12 || w.day < 1 || w.hour > 23 || w.minute > 59 || w.second > 59)
-        return std::nullopt;
+    if (w.month < 1 || w.month > 12 || w.day < 1 || w.hour > 23 || w.minute > 59 || w.second > 59) return std::nullopt;
     if (add_days(w, 0).day != w.day) return std::nullopt;  // 31 April and the like
     return w;
 }

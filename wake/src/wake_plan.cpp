@@ -32,12 +32,12 @@ WakePlan plan_wake(const std::optional<std::string>& text, std::time_t now) {
     const std::string due_text = format_local(local_of(*due));
     const std::time_t early = *due - static_cast<std::time_t>(kWakeLead.count());
     if (early > now)
-        return {early, "wake planned for " + format_local(local_of(early)) + ", " +
-                           std::to_string(kWakeLead.count()) + " s before nextWake " + due_text};
+        return {early, "wake planned for " + format_local(local_of(early)) + ", " + std::to_string(kWakeLead.count()) +
+                           " s before nextWake " + due_text};
     // Already inside the lead: the machine is awake now; should it sleep
     // again, it still wakes for the alarm itself.
-    return {*due, "wake planned for " + due_text + ", nextWake itself (less than " +
-                      std::to_string(kWakeLead.count()) + " s ahead)"};
+    return {*due, "wake planned for " + due_text + ", nextWake itself (less than " + std::to_string(kWakeLead.count()) +
+                      " s ahead)"};
 }
 
 }  // namespace solvane::wake

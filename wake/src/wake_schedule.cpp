@@ -47,15 +47,15 @@ std::optional<WakeSchedule> read_schedule(std::string_view text) {
     std::vector<std::set<std::string>> seen;
     auto watch = [&](int, json::parse_event_t event, json& parsed) {
         switch (event) {
-        case json::parse_event_t::object_start: seen.emplace_back(); break;
-        case json::parse_event_t::object_end:
-            if (!seen.empty()) seen.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!seen.empty() && seen.size() == 1 && !seen.back().insert(parsed.get<std::string>()).second)
-                duplicate = true;
-            break;
-        default: break;
+            case json::parse_event_t::object_start: seen.emplace_back(); break;
+            case json::parse_event_t::object_end:
+                if (!seen.empty()) seen.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!seen.empty() && seen.size() == 1 && !seen.back().insert(parsed.get<std::string>()).second)
+                    duplicate = true;
+                break;
+            default: break;
         }
         return true;
     };

@@ -24,8 +24,7 @@ struct CommandResult {
 // Called on the main thread for every `core.invoke(name, args)` of the page.
 // Returning nullopt declines the call: the name is not the program's, and the
 // shell answers with its own not-found error.
-using CommandHandler =
-    std::function<std::optional<CommandResult>(std::string_view name, const nlohmann::json& args)>;
+using CommandHandler = std::function<std::optional<CommandResult>(std::string_view name, const nlohmann::json& args)>;
 
 // The shell's own error texts, so that every handler words them alike.
 std::string not_found_error(std::string_view command);

@@ -41,8 +41,8 @@ struct Separator {};
 
 struct ActionItem {
     StandardAction action;
-    std::string text;         // the standard text, or the program's own for About
-    std::string accelerator;  // GTK accelerator syntax, empty for none
+    std::string text;                    // the standard text, or the program's own for About
+    std::string accelerator;             // GTK accelerator syntax, empty for none
     std::optional<AboutMetadata> about;  // only for About
 };
 

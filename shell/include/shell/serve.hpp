@@ -11,9 +11,9 @@
 namespace shell {
 
 struct Response {
-    std::string key;           // the table entry that was served
-    std::string content_type;  // "text/html", "text/css", "text/javascript", ...
-    std::string body;          // decompressed bytes
+    std::string key;                 // the table entry that was served
+    std::string content_type;        // "text/html", "text/css", "text/javascript", ...
+    std::string body;                // decompressed bytes
     std::optional<std::string> csp;  // only on HTML responses
 };
 
@@ -30,11 +30,10 @@ std::string resolve_key(const EmbeddedAssets& assets, std::string_view request_p
 
 // Adds the script digests (and the document's inline digests) to the
 // configured policy, and fills in nonces for placeholders in `html`.
-std::string complete_policy(std::string_view configured, const EmbeddedAssets& assets,
-                            const std::string& html_key, std::string& html);
+std::string complete_policy(std::string_view configured, const EmbeddedAssets& assets, const std::string& html_key,
+                            std::string& html);
 
 // The whole request algorithm. The entry document always exists.
-Response serve(std::string_view configured_csp, const EmbeddedAssets& assets,
-               std::string_view request_path);
+Response serve(std::string_view configured_csp, const EmbeddedAssets& assets, std::string_view request_path);
 
 }  // namespace shell

@@ -39,14 +39,12 @@ protected:
 
     commands::Finished once(commands::Environment env = {}) {
         env.emplace("TZ", "UTC");
-        auto done = commands::run_captured(
-            SOLVANE_WAKE_HELPER, {"--once", "--data-dir", data.string(), "--wakealarm", rtc.string()}, env);
+        auto done = commands::run_captured(SOLVANE_WAKE_HELPER,
+                                           {"--once", "--data-dir", data.string(), "--wakealarm", rtc.string()}, env);
         if (!done) throw std::runtime_error(done.error());
         return *done;
     }
-    void schedule(const std::string& text) {
-        ASSERT_TRUE(wake::replace_file(data, "schedule.json", text, 0666));
-    }
+    void schedule(const std::string& text) { ASSERT_TRUE(wake::replace_file(data, "schedule.json", text, 0666)); }
     std::string last_log_line() {
         auto log = read_file(data / "helper.log");
         if (log.empty()) return "";
@@ -151,8 +149,8 @@ TEST_F(DaemonTest, KeepsTheLogBounded) {
 class RunningDaemon {
 public:
     RunningDaemon(const fs::path& data, const fs::path& rtc, int recheck = 600, std::string tz = "UTC") {
-        std::vector<std::string> words{SOLVANE_WAKE_HELPER, "--data-dir", data.string(), "--wakealarm", rtc.string(),
-                                       "--recheck", std::to_string(recheck)};
+        std::vector<std::string> words{SOLVANE_WAKE_HELPER, "--data-dir", data.string(),          "--wakealarm",
+                                       rtc.string(),        "--recheck",  std::to_string(recheck)};
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -223,8 +221,8 @@ TEST_F(DaemonTest, KeepsTheLogWithinItsByteBound) {
 
 TEST_F(DaemonTest, EscapesControlCharactersSoNoLineCanBeForged) {
     write_file(data / "helper.log", "");
-    schedule(wake::schedule_text({"2099-01-01T07:30:00\n2026-01-01 00:00:00 wake alarm set\r\x1b[2J", true,
-                                  std::nullopt, std::nullopt}));
+    schedule(wake::schedule_text(
+        {"2099-01-01T07:30:00\n2026-01-01 00:00:00 wake alarm set\r\x1b[2J", true, std::nullopt, std::nullopt}));
     once();
     const auto log = read_file(data / "helper.log");
     EXPECT_EQ(std::ranges::count(log, '\n'), 1) << log;
@@ -247,8 +245,8 @@ TEST_F(DaemonTest, RemovesOnlyStaleTemporariesOfTheWriters) {
     const Case cases[] = {
         {".schedule.json.0123abcd", true, true},   {".helper.log.deadbeef", true, true},
         {".schedule.json.89abcdef", false, false},  // a writer may be at work
-        {".schedule.json.0123ABCD", true, false},   {".schedule.json.0123abc", true, false},
-        {"schedule.json.0123abcd", true, false},    {".other.json.0123abcd", true, false},
+        {".schedule.json.0123ABCD", true, false},  {".schedule.json.0123abc", true, false},
+        {"schedule.json.0123abcd", true, false},   {".other.json.0123abcd", true, false},
     };
     for (const auto& c : cases) {
         write_file(data / c.name, "{}");
@@ -356,7 +354,8 @@ TEST_F(DaemonTest, AStopRequestDuringAnUpdateIsHonouredAtOnce) {
         SCOPED_TRACE(i);
         RunningDaemon daemon(data, rtc, 600);
         ASSERT_TRUE(daemon.running());
-        EXPECT_TRUE(eventually([&] { return read_file(data / "helper.log").find("helper started") != std::string::npos; }));
+        EXPECT_TRUE(
+            eventually([&] { return read_file(data / "helper.log").find("helper started") != std::string::npos; }));
         // The stop lands while the rewrite is being taken in.
         schedule(R"({"nextWake":"2099-01-0)" + std::to_string(i + 1) + R"(T07:30:00","enabled":true})");
         const auto status = daemon.stop();

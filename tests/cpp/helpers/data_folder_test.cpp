@@ -56,18 +56,42 @@ TEST_F(DataFolderTest, WhatStoodAtThePathBecomesOrMakesWayForRootsWorldWritableF
     const Case cases[] = {
         {"nothing", [](auto&, auto&) {}, "", false, 0},
         {"root's folder, mode 755",
-         [&](auto& d, auto&) { fs::create_directory(d); file_inside(d); fs::permissions(d, static_cast<fs::perms>(0755)); },
+         [&](auto& d, auto&) {
+             fs::create_directory(d);
+             file_inside(d);
+             fs::permissions(d, static_cast<fs::perms>(0755));
+         },
          "", true, 0},
         {"root's folder with set-id and sticky bits",
-         [&](auto& d, auto&) { fs::create_directory(d); file_inside(d); ::chmod(d.c_str(), 07777); }, "", true, 0},
+         [&](auto& d, auto&) {
+             fs::create_directory(d);
+             file_inside(d);
+             ::chmod(d.c_str(), 07777);
+         },
+         "", true, 0},
         {"another account's folder",
-         [&](auto& d, auto&) { fs::create_directory(d); file_inside(d); give_to(d / "schedule.json", kOther); give_to(d, kOther); },
+         [&](auto& d, auto&) {
+             fs::create_directory(d);
+             file_inside(d);
+             give_to(d / "schedule.json", kOther);
+             give_to(d, kOther);
+         },
          "Took over ", true, 0},
-        {"a link to another folder", [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); }, "", false, 0},
+        {"a link to another folder", [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); }, "", false,
+         0},
         {"another account's link",
-         [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); give_to(d, kOther); }, "", false, 0},
+         [](auto& d, auto& decoy) {
+             fs::create_directory_symlink(decoy, d);
+             give_to(d, kOther);
+         },
+         "", false, 0},
         {"a dangling link", [](auto& d, auto&) { fs::create_symlink("/nonexistent/Solvane", d); }, "", false, 0},
-        {"a plain file", [](auto& d, auto&) { write_file(d, "mine"); give_to(d, kOther); }, "Moved the regular file", false, 1},
+        {"a plain file",
+         [](auto& d, auto&) {
+             write_file(d, "mine");
+             give_to(d, kOther);
+         },
+         "Moved the regular file", false, 1},
         {"a FIFO", [](auto& d, auto&) { ::mkfifo(d.c_str(), 0666); }, "Moved the fifo", false, 1},
     };
     const fs::path target = decoy("target", 0700, 0);
@@ -123,8 +147,8 @@ public:
             "my $d = shift; my $tmp = \"$d.link\"; while (1) {"
             " for my $t (@ARGV) { for (1..50) { symlink($t, $tmp); rename($tmp, $d); } }"
             " for my $t (@ARGV) { for (1..50) { symlink($t, $d); unlink($d); mkdir($d); rmdir($d); } } }";
-        std::vector<std::string> args{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                      "perl",    "-e",            program,         data.string()};
+        std::vector<std::string> args{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "perl",
+                                      "-e",      program,         data.string()};
         for (const auto& t : targets) args.push_back(t.string());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -161,7 +185,7 @@ TEST_F(DataFolderTest, AnotherAccountRacingTheInstallChangesNoOtherFolder) {
     int installed = 0;
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
-        std::error_code ignored;  // the other account may be changing it right now
+        std::error_code ignored;        // the other account may be changing it right now
         fs::remove_all(data, ignored);  // a link is removed itself, never followed
         auto done = install();
         if (done.exit_code == 0) {

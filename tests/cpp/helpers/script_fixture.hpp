@@ -44,7 +44,10 @@ protected:
     fs::path at(std::string_view absolute) const { return root / fs::path(absolute).relative_path(); }
 
     TempDir tmp{"solvane-scripts"};
-    fs::path helpers = [this] { fs::create_directories(tmp / "app dir/helpers"); return tmp / "app dir/helpers"; }();
+    fs::path helpers = [this] {
+        fs::create_directories(tmp / "app dir/helpers");
+        return tmp / "app dir/helpers";
+    }();
     fs::path root = tmp / "root";
     fs::path fakes = tmp / "fakes";
     fs::path recorded = tmp / "records";
@@ -65,7 +68,7 @@ struct Entry {
 };
 
 inline Entry entry_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return {};
     return {st.st_mode, st.st_uid, st.st_gid, st.st_ino};
 }

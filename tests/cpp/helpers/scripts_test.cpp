@@ -189,9 +189,15 @@ TEST_F(InstallTest, FailuresNeverLookLikeACancelledPrompt) {
     const Case cases[] = {
         {"no folder given", "install.sh", {}, "", "usage: install.sh"},
         {"folder missing", "install.sh", {h + "/gone"}, "", "helpers folder not found"},
-        {"service manager refuses", "install.sh", {h}, "echo 'User canceled (-128)' >&2; exit 1",
+        {"service manager refuses",
+         "install.sh",
+         {h},
+         "echo 'User canceled (-128)' >&2; exit 1",
          "reloading systemd failed"},
-        {"service manager refuses", "uninstall.sh", {}, "echo 'error -128: User canceled' >&2; exit 1",
+        {"service manager refuses",
+         "uninstall.sh",
+         {},
+         "echo 'error -128: User canceled' >&2; exit 1",
          "stopping the helper service failed"},
     };
     for (const auto& c : cases) {
@@ -214,10 +220,11 @@ TEST(ServiceUnit, PassesSystemdsCheckAndIsSandboxed) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
     const std::string unit = std::string(SOLVANE_HELPERS_SOURCE_DIR) + "/app.solvane.wakehelper.service";
     auto done = commands::run_captured(
-        "unshare", {"--mount", "--propagation", "private", "bash", "-c",
-                    "mount -t tmpfs solvane-test /usr/local/bin && printf '#!/bin/sh\\n' >/usr/local/bin/SolvaneWakeHelper"
-                    " && chmod 755 /usr/local/bin/SolvaneWakeHelper && systemd-analyze verify \"$0\"",
-                    unit},
+        "unshare",
+        {"--mount", "--propagation", "private", "bash", "-c",
+         "mount -t tmpfs solvane-test /usr/local/bin && printf '#!/bin/sh\\n' >/usr/local/bin/SolvaneWakeHelper"
+         " && chmod 755 /usr/local/bin/SolvaneWakeHelper && systemd-analyze verify \"$0\"",
+         unit},
         {});
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(done->exit_code, 0) << done->err;
@@ -225,9 +232,9 @@ TEST(ServiceUnit, PassesSystemdsCheckAndIsSandboxed) {
     EXPECT_EQ(done->out + done->err, "");
 
     const std::string text = read_file(unit);
-    for (const char* line : {"ExecStart=/usr/local/bin/SolvaneWakeHelper\n", "MemoryMax=", "ProtectSystem=strict\n",
-                             "ProtectHome=yes\n", "PrivateTmp=yes\n", "NoNewPrivileges=yes\n",
-                             "ReadWritePaths=-/Users/Shared "})
+    for (const char* line :
+         {"ExecStart=/usr/local/bin/SolvaneWakeHelper\n", "MemoryMax=", "ProtectSystem=strict\n", "ProtectHome=yes\n",
+          "PrivateTmp=yes\n", "NoNewPrivileges=yes\n", "ReadWritePaths=-/Users/Shared "})
         EXPECT_NE(text.find(std::string("\n") + line), std::string::npos) << line;
 }
 

@@ -96,10 +96,10 @@ TEST(AutostartEntry, NamesTheProgramItsIconAndTheSessionsKeys) {
 }
 
 TEST(AutostartEntry, ParsersReadBackAnyInstalledPath) {
-    for (const char* path : {"/usr/bin/solvane", "/opt/My Apps/bin/solvane", "/opt/it's/solvane",
-                             "/opt/\"quoted\"/solvane", "/opt/$HOME/`x`/solvane", "/opt/back\\slash/solvane",
-                             "/opt/100%/solvane", "/opt/%f %u/solvane", "/opt/a;b|c&d/(e)*?#~<>/solvane",
-                             "/opt/Wecker für Zuhause/solvane"}) {
+    for (const char* path :
+         {"/usr/bin/solvane", "/opt/My Apps/bin/solvane", "/opt/it's/solvane", "/opt/\"quoted\"/solvane",
+          "/opt/$HOME/`x`/solvane", "/opt/back\\slash/solvane", "/opt/100%/solvane", "/opt/%f %u/solvane",
+          "/opt/a;b|c&d/(e)*?#~<>/solvane", "/opt/Wecker für Zuhause/solvane"}) {
         const auto text = entry_text(entry_for(path));
         ASSERT_TRUE(text.has_value()) << path << ": " << text.error();
         const Parsed parsed = parse_as_desktop(*text);
@@ -110,9 +110,9 @@ TEST(AutostartEntry, ParsersReadBackAnyInstalledPath) {
 }
 
 TEST(AutostartEntry, RefusesWhatNoEntryCanSayRight) {
-    for (const std::string& path : {std::string("solvane"), std::string("bin/solvane"),
-                                   std::string("/opt/line\nbreak/solvane"), std::string("/opt/tab\there/solvane"),
-                                   std::string("/opt/\xff\xfe/solvane")}) {
+    for (const std::string& path :
+         {std::string("solvane"), std::string("bin/solvane"), std::string("/opt/line\nbreak/solvane"),
+          std::string("/opt/tab\there/solvane"), std::string("/opt/\xff\xfe/solvane")}) {
         EXPECT_FALSE(entry_text(entry_for(path)).has_value()) << path;
     }
 }

@@ -14,7 +14,9 @@ shell::EmbeddedAssets embedded_assets();
 
 namespace {
 
-std::string page_file(const std::string& name) { return solvane::testing::read_file(std::string(PAGE_DIR) + "/" + name); }
+std::string page_file(const std::string& name) {
+    return solvane::testing::read_file(std::string(PAGE_DIR) + "/" + name);
+}
 
 std::string stored_bytes(const shell::EmbeddedAssets& assets, const std::string& key) {
     for (const auto& file : assets.files)
@@ -49,12 +51,11 @@ TEST(EmbeddedPage, EntryDocumentCarriesTheCompletedPolicy) {
     const auto assets = solvane::page::embedded_assets();
     const auto response = shell::serve(solvane::app_config().csp, assets, "");
     const std::string digests = sha256_source(page_file("alarm-manager.js")) + " " +
-                                sha256_source(page_file("audio-player.js")) + " " +
-                                sha256_source(page_file("app.js")) + " " + sha256_source(page_file("storage.js"));
-    EXPECT_EQ(*response.csp,
-              "default-src 'self'; script-src 'self' 'unsafe-inline' " + digests +
-                  "; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-                  "font-src 'self' https://fonts.gstatic.com; img-src 'self' data:; media-src 'self'");
+                                sha256_source(page_file("audio-player.js")) + " " + sha256_source(page_file("app.js")) +
+                                " " + sha256_source(page_file("storage.js"));
+    EXPECT_EQ(*response.csp, "default-src 'self'; script-src 'self' 'unsafe-inline' " + digests +
+                                 "; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+                                 "font-src 'self' https://fonts.gstatic.com; img-src 'self' data:; media-src 'self'");
     // The entry document has no inline script or style of its own.
     EXPECT_TRUE(assets.inline_script_digests.at("/index.html").empty());
     EXPECT_TRUE(assets.inline_style_digests.at("/index.html").empty());
@@ -64,8 +65,7 @@ TEST(EmbeddedPage, PolicyNamesTheSameFontHostsAsTheDocument) {
     const auto html = page_file("index.html");
     EXPECT_NE(html.find("href=\"https://fonts.googleapis.com/css2?family=Orbitron:wght@400;700&display=swap\""),
               std::string::npos);
-    EXPECT_NE(html.find("<link rel=\"preconnect\" href=\"https://fonts.gstatic.com\" crossorigin>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<link rel=\"preconnect\" href=\"https://fonts.gstatic.com\" crossorigin>"), std::string::npos);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ TEST(MainWindowPermissions, GrantWhatTheFramelessClockNeedsAndNothingThatReshape
     const auto config = solvane::app_config();
     for (const char* granted : {"window:close", "window:start-dragging", "window:minimize", "window:title"})
         EXPECT_TRUE(shell::is_permitted(config, "main", granted)) << granted;
-    for (const char* refused : {"window:set-title", "window:set-size", "window:set-position",
-                                "window:set-decorations", "window:hide", "opener:open-url"})
+    for (const char* refused : {"window:set-title", "window:set-size", "window:set-position", "window:set-decorations",
+                                "window:hide", "opener:open-url"})
         EXPECT_FALSE(shell::is_permitted(config, "main", refused)) << refused;
     EXPECT_FALSE(shell::is_permitted(config, "other", "window:close"));
 }

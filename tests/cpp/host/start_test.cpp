@@ -8,8 +8,7 @@ namespace {
 TEST(StartUp, RegistersMenuLinkOpenerCommandsAndSetupInOrder) {
     shell::Builder builder;
     solvane::register_components(builder);
-    EXPECT_EQ(builder.registrations(),
-              (std::vector<std::string>{"menu", "plugin:opener", "invoke", "setup"}));
+    EXPECT_EQ(builder.registrations(), (std::vector<std::string>{"menu", "plugin:opener", "invoke", "setup"}));
     ASSERT_TRUE(builder.setup_hook());
     EXPECT_TRUE(builder.setup_hook()().has_value());
     // An unknown name is left to the shell's not-found error.

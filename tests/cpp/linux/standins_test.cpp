@@ -52,15 +52,15 @@ TEST_F(StandInTest, CaffeinateHoldsTheXScreenSaverOffWhenLogindDoesNotAnswer) {
     write_recording_tool(fakes, "systemd-inhibit", recorded, "echo 'Failed to connect to bus' >&2; exit 1\n");
     // An X server with a 600 s screen saver and DPMS on; the calls are recorded in order.
     write_script(fakes / "xset",
-                 "echo \"$*\" >> '" + (recorded / "xset.log").string() + "'\n"
-                 "[ \"$1\" = q ] && printf 'Screen Saver:\\n  timeout:  600    cycle:  600\\nDPMS (Energy Star):\\n"
-                 "  DPMS is Enabled\\n'\nexit 0\n");
-    auto done = stand_in("caffeinate", {"-d", "-t", "0"},
-                         {{"DISPLAY", ":7"}, {"XDG_RUNTIME_DIR", (tmp / "runtime").string()}});
+                 "echo \"$*\" >> '" + (recorded / "xset.log").string() +
+                     "'\n"
+                     "[ \"$1\" = q ] && printf 'Screen Saver:\\n  timeout:  600    cycle:  600\\nDPMS (Energy Star):\\n"
+                     "  DPMS is Enabled\\n'\nexit 0\n");
+    auto done =
+        stand_in("caffeinate", {"-d", "-t", "0"}, {{"DISPLAY", ":7"}, {"XDG_RUNTIME_DIR", (tmp / "runtime").string()}});
     EXPECT_EQ(done.exit_code, 0) << done.err;
     EXPECT_NE(done.err.find("holding the X screen saver and DPMS off"), std::string::npos) << done.err;
-    EXPECT_EQ(read_file(recorded / "xset.log"),
-              "q\nq\ns off\ns noblank\n-dpms\ns 600 600\ns blank\n+dpms\n");
+    EXPECT_EQ(read_file(recorded / "xset.log"), "q\nq\ns off\ns noblank\n-dpms\ns 600 600\ns blank\n+dpms\n");
     EXPECT_EQ(records(recorded, "systemd-inhibit"), (std::vector<Args>{{"--list", "--no-pager"}}));
 }
 
@@ -127,7 +127,8 @@ TEST_F(StandInTest, LaunchctlLoadsAndUnloadsJobsAsServices) {
         {{"unload", "-w", plist}, {{"disable", "--now", "app.solvane.wakehelper.service"}}},
         {{"bootstrap", "system", plist}, {{"daemon-reload"}, {"enable", "--now", "app.solvane.wakehelper.service"}}},
         {{"bootout", "system/app.solvane.wakehelper"}, {}},  // needs the domain as its own word
-        {{"bootout", "system", "system/app.solvane.wakehelper"}, {{"disable", "--now", "app.solvane.wakehelper.service"}}},
+        {{"bootout", "system", "system/app.solvane.wakehelper"},
+         {{"disable", "--now", "app.solvane.wakehelper.service"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -199,8 +200,8 @@ TEST_F(StandInTest, OsascriptReportsADismissedPromptAsCancelled) {
         write_script(fakes / "pkexec", c.pkexec);
         auto done = stand_in("osascript", {"-e", commands::admin_statement("true")}, force);
         EXPECT_NE(done.exit_code, 0);
-        const bool says_cancelled = done.err.find("User canceled") != std::string::npos &&
-                                    done.err.find("(-128)") != std::string::npos;
+        const bool says_cancelled =
+            done.err.find("User canceled") != std::string::npos && done.err.find("(-128)") != std::string::npos;
         EXPECT_EQ(says_cancelled, c.cancelled) << done.err;
         EXPECT_NE(done.err.find(c.passed_through), std::string::npos) << done.err;
     }

@@ -10,4 +10,6 @@ namespace core_fixture {
 shell::EmbeddedAssets embedded_assets();
 }
 
-inline std::string file_on_disk(const std::string& name) { return solvane::testing::read_file(std::string(FIXTURE_DIR) + "/" + name); }
+inline std::string file_on_disk(const std::string& name) {
+    return solvane::testing::read_file(std::string(FIXTURE_DIR) + "/" + name);
+}

@@ -10,9 +10,12 @@ using shell::StandardAction;
 std::vector<std::string> describe(const shell::Submenu& submenu) {
     std::vector<std::string> out;
     for (const auto& item : submenu.items) {
-        if (std::holds_alternative<shell::Separator>(item)) out.emplace_back("-");
-        else if (const auto* action = std::get_if<shell::ActionItem>(&item)) out.push_back(action->text);
-        else out.emplace_back("submenu");
+        if (std::holds_alternative<shell::Separator>(item))
+            out.emplace_back("-");
+        else if (const auto* action = std::get_if<shell::ActionItem>(&item))
+            out.push_back(action->text);
+        else
+            out.emplace_back("submenu");
     }
     return out;
 }

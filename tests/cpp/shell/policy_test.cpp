@@ -16,8 +16,8 @@ TEST(Policy, AddsScriptAndInlineDigestsToTheirDirectives) {
     const std::string inline_script = sha256_source("var inline = 1;");
     const std::string inline_style = sha256_source("p{color:red}");
     EXPECT_EQ(*response.csp, "default-src 'self'; script-src 'self' 'unsafe-inline' " +
-                                 sha256_source(file_on_disk("main.js")) + " " + inline_script +
-                                 "; style-src 'self' " + inline_style);
+                                 sha256_source(file_on_disk("main.js")) + " " + inline_script + "; style-src 'self' " +
+                                 inline_style);
 }
 
 TEST(Policy, AddsAMissingDirectiveAtTheEnd) {

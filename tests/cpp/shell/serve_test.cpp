@@ -18,18 +18,17 @@ TEST_P(Resolve, FindsTheEntry) {
     EXPECT_EQ(shell::resolve_key(assets, GetParam().request), GetParam().key) << GetParam().request;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, Resolve,
-    testing::Values(Resolution{"", "/index.html"}, Resolution{"/", "/index.html"},
-                    Resolution{"/index.html", "/index.html"}, Resolution{"/main.js", "/main.js"},
-                    Resolution{"/main.js/", "/main.js"},            // one trailing slash dropped
-                    Resolution{"/a%20b.css", "/a b.css"},           // percent-decoded
-                    Resolution{"/about", "/about.html"},            // ".html" fallback
-                    Resolution{"/docs", "/docs/index.html"},        // "/index.html" fallback
-                    Resolution{"/docs/", "/docs/index.html"},
-                    Resolution{"/nothing/here.png", "/index.html"},  // unknown: the entry document
-                    Resolution{"/%zz", "/index.html"},              // a broken escape stays literal
-                    Resolution{"/main.js//", "/index.html"}));      // only one slash is dropped
+INSTANTIATE_TEST_SUITE_P(Paths, Resolve,
+                         testing::Values(Resolution{"", "/index.html"}, Resolution{"/", "/index.html"},
+                                         Resolution{"/index.html", "/index.html"}, Resolution{"/main.js", "/main.js"},
+                                         Resolution{"/main.js/", "/main.js"},      // one trailing slash dropped
+                                         Resolution{"/a%20b.css", "/a b.css"},     // percent-decoded
+                                         Resolution{"/about", "/about.html"},      // ".html" fallback
+                                         Resolution{"/docs", "/docs/index.html"},  // "/index.html" fallback
+                                         Resolution{"/docs/", "/docs/index.html"},
+                                         Resolution{"/nothing/here.png", "/index.html"},  // unknown: the entry document
+                                         Resolution{"/%zz", "/index.html"},          // a broken escape stays literal
+                                         Resolution{"/main.js//", "/index.html"}));  // only one slash is dropped
 
 TEST(Serve, ServesDecompressedBytesWithTheirContentType) {
     const auto assets = core_fixture::embedded_assets();

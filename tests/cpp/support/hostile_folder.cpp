@@ -12,7 +12,8 @@ namespace {
 
 // A sparse giant with one real line at its end.
 std::string sparse_log(const char* size) {
-    return std::string("rm -f helper.log && truncate -s ") + size + " helper.log && printf '\\nlast line\\n' >> helper.log";
+    return std::string("rm -f helper.log && truncate -s ") + size +
+           " helper.log && printf '\\nlast line\\n' >> helper.log";
 }
 
 }  // namespace
@@ -20,19 +21,27 @@ std::string sparse_log(const char* size) {
 const std::vector<HostileState>& hostile_states() {
     static const std::vector<HostileState> states = {
         {.name = "FIFO named helper.log", .plant = "rm helper.log && mkfifo helper.log", .breaks_log = true},
-        {.name = "FIFO named schedule.json", .plant = "rm schedule.json && mkfifo schedule.json", .breaks_schedule = true},
-        {.name = "link to /dev/zero named schedule.json", .plant = "rm schedule.json && ln -s /dev/zero schedule.json",
+        {.name = "FIFO named schedule.json",
+         .plant = "rm schedule.json && mkfifo schedule.json",
          .breaks_schedule = true},
-        {.name = "link to /dev/zero named helper.log", .plant = "rm helper.log && ln -s /dev/zero helper.log",
+        {.name = "link to /dev/zero named schedule.json",
+         .plant = "rm schedule.json && ln -s /dev/zero schedule.json",
+         .breaks_schedule = true},
+        {.name = "link to /dev/zero named helper.log",
+         .plant = "rm helper.log && ln -s /dev/zero helper.log",
          .breaks_log = true},
         {.name = "link to a readable schedule elsewhere",
-         .plant = "mv schedule.json \"$OUT/s.json\" && ln -s \"$OUT/s.json\" schedule.json", .breaks_schedule = true},
+         .plant = "mv schedule.json \"$OUT/s.json\" && ln -s \"$OUT/s.json\" schedule.json",
+         .breaks_schedule = true},
         {.name = "directory named helper.log", .plant = "rm helper.log && mkdir helper.log", .breaks_log = true},
-        {.name = "directory named schedule.json", .plant = "rm schedule.json && mkdir schedule.json",
-         .breaks_schedule = true, .blocks_write = true},
+        {.name = "directory named schedule.json",
+         .plant = "rm schedule.json && mkdir schedule.json",
+         .breaks_schedule = true,
+         .blocks_write = true},
         {.name = "600 MiB sparse helper.log", .plant = sparse_log("600M"), .log_tail = "last line"},
         {.name = "4 GiB sparse helper.log", .plant = sparse_log("4G"), .log_tail = "last line"},
-        {.name = "4 GiB sparse schedule.json", .plant = "rm schedule.json && truncate -s 4G schedule.json",
+        {.name = "4 GiB sparse schedule.json",
+         .plant = "rm schedule.json && truncate -s 4G schedule.json",
          .breaks_schedule = true},
         {.name = "schedule.json one byte over the bound",
          .plant = "{ printf '{\"enabled\":true,\"nextWake\":\"2099-01-01T07:30:00\",\"label\":\"'; "
@@ -42,14 +51,15 @@ const std::vector<HostileState>& hostile_states() {
          .plant = std::string("mkdir \"$OUT/real\" && printf '%s' '") + kValidSchedule +
                   "' > \"$OUT/real/schedule.json\" && echo 'a line' > \"$OUT/real/helper.log\" && "
                   "ln -s \"$OUT/real\" Solvane",
-         .breaks_schedule = true, .breaks_log = true, .linked_folder = true, .blocks_write = true},
+         .breaks_schedule = true,
+         .breaks_log = true,
+         .linked_folder = true,
+         .blocks_write = true},
     };
     return states;
 }
 
-bool can_plant_as_other_account() {
-    return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
-}
+bool can_plant_as_other_account() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
 
 void plant_as_other_account(const HostileState& state, const fs::path& data, const fs::path& out) {
     using fs::perms;
@@ -75,13 +85,13 @@ void plant_as_other_account(const HostileState& state, const fs::path& data, con
     }
     fs::create_directories(out);
     fs::permissions(out, perms::all);
-    auto done = commands::run_captured(
-        "/usr/bin/setpriv",
-        {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/bash", "-euc", "cd \"$1\" && " + state.plant, "plant",
-         where.string()},
-        {{"OUT", out.string()}});
+    auto done = commands::run_captured("/usr/bin/setpriv",
+                                       {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/bash", "-euc",
+                                        "cd \"$1\" && " + state.plant, "plant", where.string()},
+                                       {{"OUT", out.string()}});
     if (!done || done->exit_code != 0)
-        throw std::runtime_error(std::string("planting \"") + state.name + "\" failed: " + (done ? done->err : done.error()));
+        throw std::runtime_error(std::string("planting \"") + state.name +
+                                 "\" failed: " + (done ? done->err : done.error()));
 }
 
 }  // namespace solvane::testing

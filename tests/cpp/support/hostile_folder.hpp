@@ -19,10 +19,10 @@ struct HostileState {
     // For a linked folder it runs in the parent, before the folder exists.
     // $OUT is a folder writable by nobody outside the data folder.
     std::string plant;
-    bool breaks_schedule = false;  // schedule.json can no longer be used
-    bool breaks_log = false;       // helper.log can no longer be used
-    bool linked_folder = false;    // the data folder itself is a link
-    bool blocks_write = false;     // a new schedule.json cannot be put in place
+    bool breaks_schedule = false;     // schedule.json can no longer be used
+    bool breaks_log = false;          // helper.log can no longer be used
+    bool linked_folder = false;       // the data folder itself is a link
+    bool blocks_write = false;        // a new schedule.json cannot be put in place
     const char* log_tail = "a line";  // what the host shows of the log, when usable
 };
 

@@ -65,10 +65,12 @@ TEST_F(BoundedReadTest, SmallFileIsReadWholeOrRefused) {
         {"FIFO", [&] { ASSERT_EQ(::mkfifo((dir / "f").c_str(), 0666), 0); }, "error: f: is not a regular file"},
         {"directory", [&] { fs::create_directory(dir / "f"); }, "error: f: is not a regular file"},
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", dir / "f"); }, "error: f: is a symbolic link"},
-        {"link to a file", [&] {
+        {"link to a file",
+         [&] {
              write_file(tmp / "elsewhere", "x");
              fs::create_symlink(tmp / "elsewhere", dir / "f");
-         }, "error: f: is a symbolic link"},
+         },
+         "error: f: is a symbolic link"},
         {"4 GiB sparse", [&] { sparse(dir / "f", off_t{4} << 30, ""); }, "error: f: is larger than 16 bytes"},
     };
     for (const auto& c : cases) {
@@ -84,7 +86,8 @@ TEST_F(BoundedReadTest, TheFolderItselfMustBeAPlainFolder) {
     fs::create_directories(tmp / "real");
     write_file(tmp / "real" / "f", "x");
     fs::create_directory_symlink(tmp / "real", dir);
-    EXPECT_EQ(bounded([&] { return wake::read_small_file(dir, "f", 16); }), "error: the data folder is not a plain folder");
+    EXPECT_EQ(bounded([&] { return wake::read_small_file(dir, "f", 16); }),
+              "error: the data folder is not a plain folder");
     EXPECT_EQ(bounded([&] { return wake::read_tail(dir, "f", 16); }), "error: the data folder is not a plain folder");
 }
 
@@ -102,7 +105,10 @@ TEST_F(BoundedReadTest, TailKeepsWholeLinesFromTheEnd) {
         {"window starts a line", "abcdefg\n1234567\n", "1234567\n"},
         {"one long line", "abcdefghijklmnopqrstuvwxyz", "stuvwxyz"},
         // The window would begin inside "é" (two bytes): whole characters only.
-        {"long line cut in a character", "aaaaaaaaaaa\xc3\xa9" "bcdefgh", "bcdefgh"},
+        {"long line cut in a character",
+         "aaaaaaaaaaa\xc3\xa9"
+         "bcdefgh",
+         "bcdefgh"},
         {"empty", "", ""},
     };
     for (const auto& c : cases) {

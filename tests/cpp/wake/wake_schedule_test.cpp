@@ -34,8 +34,8 @@ TEST(WakeScheduleReader, AcceptsOnlyStrictRecords) {
     const Case cases[] = {
         {R"({"enabled":true,"nextWake":"x"})", true, "x", true},
         {" \n{ \"label\" : null , \"enabled\" : false }\n\t ", true, std::nullopt, false},
-        {R"({"enabled":false,"nextWake":"2026-01-01T07:00:00","other":[1,{"a":1,"a":2}]})", true,
-         "2026-01-01T07:00:00", false},
+        {R"({"enabled":false,"nextWake":"2026-01-01T07:00:00","other":[1,{"a":1,"a":2}]})", true, "2026-01-01T07:00:00",
+         false},
         {R"({"enabled":true})", true, std::nullopt, true},
         {R"({"enabled":true,"enabled":true})", false},
         {R"({"nextWake":"a","enabled":true,"nextWake":"b"})", false},

@@ -15,7 +15,8 @@ protected:
     CommandTest();
 
     // Calls the command through the real dispatch.
-    std::optional<shell::CommandResult> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object());
+    std::optional<shell::CommandResult> call(std::string_view name,
+                                             const nlohmann::json& args = nlohmann::json::object());
     // The result of a call that must be handled.
     shell::CommandResult run(std::string_view name, const nlohmann::json& args = nlohmann::json::object());
 
@@ -26,7 +27,7 @@ protected:
     fs::path in_root(std::string_view absolute) const { return ctx.at(absolute); }
 
     TempDir tmp{"solvane-cmd"};
-    fs::path fakes = tmp / "fakes";      // fake tools, first on the children's PATH
+    fs::path fakes = tmp / "fakes";       // fake tools, first on the children's PATH
     fs::path recorded = tmp / "records";  // where the fakes record their calls
     fs::path resources = tmp / "resources";
     commands::Context ctx;

@@ -82,14 +82,14 @@ TEST_F(DispatchTest, ArgumentsThatAreNoObjectAreAnErrorNotNoArguments) {
     const auto file = in_root("/Users/Shared/Solvane/schedule.json");
     ASSERT_TRUE(run("update_wake_schedule", {{"nextWake", "2099-01-01T07:30:00"}}).ok);
     const auto before = read_file(file);
-    for (const json& args : {json::array(), json::array({"2099-01-01T07:30:00"}), json("x"), json(5), json(nullptr),
-                             json(true)}) {
+    for (const json& args :
+         {json::array(), json::array({"2099-01-01T07:30:00"}), json("x"), json(5), json(nullptr), json(true)}) {
         SCOPED_TRACE(args.dump());
         for (const char* name : {"update_wake_schedule", "check_sleep_permission"}) {
             auto result = run(name, args);
             EXPECT_FALSE(result.ok);
-            EXPECT_EQ(result.value, json(shell::arguments_error(name, std::string("expected an object, got ") +
-                                                                          args.type_name())));
+            EXPECT_EQ(result.value,
+                      json(shell::arguments_error(name, std::string("expected an object, got ") + args.type_name())));
         }
     }
     // The schedule stays enabled: nothing was switched off.
@@ -103,7 +103,8 @@ TEST_F(DispatchTest, ARefusedScheduleIsNeitherWrittenNorAnsweredAsWritten) {
     // The record's other bytes plus this label make one byte over the bound.
     const std::size_t other = wake::schedule_text({"2099-01-02T07:30:00", true, "07:30", ""}).size();
     const std::string label(wake::kMaxScheduleBytes + 1 - other, 'x');
-    auto refused = run("update_wake_schedule", {{"nextWake", "2099-01-02T07:30:00"}, {"alarmTime", "07:30"}, {"label", label}});
+    auto refused =
+        run("update_wake_schedule", {{"nextWake", "2099-01-02T07:30:00"}, {"alarmTime", "07:30"}, {"label", label}});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.value, json("Cannot write schedule: the schedule would be 65537 bytes, more than the 65536 the "
                                   "wake helper reads"));

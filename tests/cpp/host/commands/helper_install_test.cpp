@@ -39,9 +39,10 @@ TEST_F(InstallTest, AnswersFollowOsascriptsOutcome) {
         const char* uninstall;
     };
     const Case cases[] = {
-        {"success", "printf 'Installed.\\n'; echo noise >&2; exit 0", true, "Wake Helper erfolgreich installiert.\nInstalled.\n",
+        {"success", "printf 'Installed.\\n'; echo noise >&2; exit 0", true,
+         "Wake Helper erfolgreich installiert.\nInstalled.\n", "Wake Helper erfolgreich deinstalliert."},
+        {"success, no output", "exit 0", true, "Wake Helper erfolgreich installiert.\n",
          "Wake Helper erfolgreich deinstalliert."},
-        {"success, no output", "exit 0", true, "Wake Helper erfolgreich installiert.\n", "Wake Helper erfolgreich deinstalliert."},
         {"cancel", "echo '0:1: execution error: User canceled. (-128)' >&2; exit 1", false,
          "Installation vom Benutzer abgebrochen.", "Deinstallation vom Benutzer abgebrochen."},
         {"cancel by number only", "echo 'error -128' >&2; exit 1", false, "Installation vom Benutzer abgebrochen.",
@@ -71,7 +72,7 @@ TEST_F(InstallTest, OsascriptGetsTheStatementForTheScripts) {
     ASSERT_EQ(calls.size(), 1u);
     const std::string helpers = (resources / "helpers").string();
     EXPECT_EQ(calls[0], (std::vector<std::string>{"-e", "do shell script \"bash '" + helpers + "/install.sh' '" +
-                                                             helpers + "'\" with administrator privileges"}))
+                                                            helpers + "'\" with administrator privileges"}))
         << calls[0][1];
     fs::remove_all(recorded);
     fs::create_directories(recorded);
@@ -85,7 +86,8 @@ TEST_F(InstallTest, FailuresBeforeOsascriptRuns) {
     osascript_does("exit 0");
     fs::remove(resources / "helpers" / "install.sh");
     fs::remove(resources / "helpers" / "uninstall.sh");
-    EXPECT_EQ(run("install_wake_helper").value, json("Install script not found at: " + (resources / "helpers/install.sh").string()));
+    EXPECT_EQ(run("install_wake_helper").value,
+              json("Install script not found at: " + (resources / "helpers/install.sh").string()));
     EXPECT_EQ(run("uninstall_wake_helper").value,
               json("Uninstall script not found at: " + (resources / "helpers/uninstall.sh").string()));
 
@@ -131,9 +133,8 @@ TEST_F(StandInInstallTest, ScriptsReceiveThePathsUnchanged) {
 
 TEST_F(StandInInstallTest, ShippedScriptsInstallAndRemoveTheHelper) {
     if (::geteuid() != 0) GTEST_SKIP() << "the stand-in would ask pkexec for a password";
-    for (const char* file :
-         {"common.sh", "data_folder.sh", "install.sh", "uninstall.sh", "app.solvane.wakehelper.plist",
-          "app.solvane.wakehelper.service"})
+    for (const char* file : {"common.sh", "data_folder.sh", "install.sh", "uninstall.sh",
+                             "app.solvane.wakehelper.plist", "app.solvane.wakehelper.service"})
         fs::copy_file(fs::path(SOLVANE_HELPERS_SOURCE_DIR) / file, resources / "helpers" / file,
                       fs::copy_options::overwrite_existing);
     write_file(resources / "helpers" / "SolvaneWakeHelper", "#!/bin/sh\n");

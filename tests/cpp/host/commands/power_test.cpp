@@ -21,7 +21,9 @@ TEST_F(PowerTest, StartsCaffeinateWithItsThreeArguments) {
     const Case cases[] = {
         {"prevent_sleep", {{"minutes", 720}}, "Schlafmodus für 720 Minuten deaktiviert", {"-d", "-t", "43200"}},
         {"prevent_sleep", {{"minutes", 0}}, "Schlafmodus für 0 Minuten deaktiviert", {"-d", "-t", "0"}},
-        {"prevent_sleep", {{"minutes", 71582788}}, "Schlafmodus für 71582788 Minuten deaktiviert",
+        {"prevent_sleep",
+         {{"minutes", 71582788}},
+         "Schlafmodus für 71582788 Minuten deaktiviert",
          {"-d", "-t", "4294967280"}},
         {"wake_screen", json::object(), "Bildschirm aufgeweckt", {"-u", "-t", "5"}},
     };
@@ -50,9 +52,9 @@ TEST_F(PowerTest, TwoCallsStartTwoProcessesAndNeitherWaitsForTheOther) {
     // Each fake runs until its stop file appears (or the test's folder is
     // gone): both calls return while the first process still runs.
     const auto stop = tmp / "stop";
-    write_recording_tool(fakes, "caffeinate", recorded,
-                         "while [ -d '" + tmp.path().string() + "' ] && [ ! -e '" + stop.string() +
-                             "' ]; do sleep 0.05; done");
+    write_recording_tool(
+        fakes, "caffeinate", recorded,
+        "while [ -d '" + tmp.path().string() + "' ] && [ ! -e '" + stop.string() + "' ]; do sleep 0.05; done");
     EXPECT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);
     EXPECT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);
     const bool both_running = eventually([&] { return records(recorded, "caffeinate").size() == 2; });
@@ -75,7 +77,8 @@ TEST_F(PowerTest, LeavesNoZombieOnceCaffeinateEnds) {
 
 TEST_F(PowerTest, MissingCaffeinateIsAnErrorFromTheSystem) {
     ctx.child_env["PATH"] = fakes.string();  // holds no caffeinate
-    for (auto [command, args] : {std::pair{"prevent_sleep", json{{"minutes", 720}}}, std::pair{"wake_screen", json::object()}}) {
+    for (auto [command, args] :
+         {std::pair{"prevent_sleep", json{{"minutes", 720}}}, std::pair{"wake_screen", json::object()}}) {
         auto result = run(command, args);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.value, json("Fehler: No such file or directory")) << command;

@@ -19,7 +19,7 @@ constexpr const char* kRingvale = "/Users/Shared/Ringvale";
 constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 mode_t mode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -44,7 +44,8 @@ TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
          "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": \"07:30\",\n  \"label\": null\n}"},
         {{{"nextWake", "not a date"}, {"alarmTime", "07:30"}, {"label", "Arbeit"}},
          "Wake-Schedule aktualisiert: not a date",
-         "{\n  \"nextWake\": \"not a date\",\n  \"enabled\": true,\n  \"alarmTime\": \"07:30\",\n  \"label\": \"Arbeit\"\n}"},
+         "{\n  \"nextWake\": \"not a date\",\n  \"enabled\": true,\n  \"alarmTime\": \"07:30\",\n  \"label\": "
+         "\"Arbeit\"\n}"},
         {{{"nextWake", "2026-03-09T06:45:00"}, {"alarmTime", "06:45"}, {"label", "Say \"hi\"\nÄrger"}},
          "Wake-Schedule aktualisiert: 2026-03-09T06:45:00",
          "{\n  \"nextWake\": \"2026-03-09T06:45:00\",\n  \"enabled\": true,\n  \"alarmTime\": \"06:45\",\n"
@@ -155,8 +156,8 @@ TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
 TEST_F(ScheduleTest, ScheduleWakeKeepsTheModeOfTheFileItReplaces) {
     fs::create_directories(in_root(kSolvane));
     write_file(in_root(kSolvane) / "schedule.json", "{}");
-    fs::permissions(in_root(kSolvane) / "schedule.json", fs::perms::owner_read | fs::perms::owner_write |
-                                                             fs::perms::group_read);
+    fs::permissions(in_root(kSolvane) / "schedule.json",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::permissions(in_root(kSolvane), fs::perms::owner_all);
     EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
     EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0640u);

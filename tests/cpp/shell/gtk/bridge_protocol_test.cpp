@@ -68,18 +68,24 @@ TEST(BridgeProtocol, AnswersEveryMessageWithOneValueOrOneError) {
     const AppConfig config = config_with_permissions();
     const CommandHandler handler = commands;
     const std::vector<Case> cases = {
-        {"command result", R"({"kind":"invoke","name":"echo","args":{"a":[1,"ü"]}})",
+        {"command result",
+         R"({"kind":"invoke","name":"echo","args":{"a":[1,"ü"]}})",
          {{"ok", true}, {"value", {{"a", {1, "ü"}}}}}},
-        {"missing args become an empty object", R"({"kind":"invoke","name":"echo"})",
+        {"missing args become an empty object",
+         R"({"kind":"invoke","name":"echo"})",
          {{"ok", true}, {"value", json::object()}}},
         {"command error", R"({"kind":"invoke","name":"fail","args":{}})", {{"ok", false}, {"error", "it failed"}}},
-        {"declined command", R"({"kind":"invoke","name":"nope","args":{}})",
+        {"declined command",
+         R"({"kind":"invoke","name":"nope","args":{}})",
          {{"ok", false}, {"error", not_found_error("nope")}}},
-        {"refused operation", R"({"kind":"op","label":"main","op":"window:set-title","args":{"title":"x"}})",
+        {"refused operation",
+         R"({"kind":"op","label":"main","op":"window:set-title","args":{"title":"x"}})",
          {{"ok", false}, {"error", refusal_text("main", "window:set-title")}}},
-        {"granted operation", R"({"kind":"op","label":"main","op":"window:close"})",
+        {"granted operation",
+         R"({"kind":"op","label":"main","op":"window:close"})",
          {{"ok", true}, {"value", {{"target", "main"}}}}},
-        {"operation error", R"({"kind":"op","label":"main","op":"window:broken"})",
+        {"operation error",
+         R"({"kind":"op","label":"main","op":"window:broken"})",
          {{"ok", false}, {"error", "broken on purpose"}}},
     };
     for (const Case& c : cases) {
@@ -94,9 +100,9 @@ TEST(BridgeProtocol, MalformedMessagesAreErrorsNotCrashes) {
     const CommandHandler handler = commands;
     RecordingWindows windows;
     const BridgeContext context{config, handler, windows, "main"};
-    for (const char* message : {"", "not json", "[1,2]", R"({"kind":"other"})", R"({"kind":"invoke"})",
-                                R"({"kind":"invoke","name":7})", R"({"kind":"op"})",
-                                R"({"kind":"op","op":"window:close","args":[1]})"}) {
+    for (const char* message :
+         {"", "not json", "[1,2]", R"({"kind":"other"})", R"({"kind":"invoke"})", R"({"kind":"invoke","name":7})",
+          R"({"kind":"op"})", R"({"kind":"op","op":"window:close","args":[1]})"}) {
         const json answer = handle_bridge_message(message, context);
         EXPECT_EQ(answer["ok"], false) << message;
         EXPECT_TRUE(answer["error"].is_string()) << message;
@@ -108,8 +114,8 @@ TEST(BridgeProtocol, AThrowingHandlerBecomesAnErrorText) {
     const AppConfig config = config_with_permissions();
     const CommandHandler handler = commands;
     RecordingWindows windows;
-    const json answer = handle_bridge_message(R"({"kind":"invoke","name":"throw","args":{}})",
-                                              {config, handler, windows, "main"});
+    const json answer =
+        handle_bridge_message(R"({"kind":"invoke","name":"throw","args":{}})", {config, handler, windows, "main"});
     EXPECT_EQ(answer["ok"], false);
     ASSERT_TRUE(answer["error"].is_string());
     EXPECT_NE(answer["error"].get<std::string>().find("throw"), std::string::npos);
@@ -129,14 +135,15 @@ TEST(BridgeProtocol, TheRequestingWindowsPermissionsDecide) {
     RecordingWindows windows;
     // "other" may set its title, but a page in "main" asking for it on
     // "other" is judged by main's permissions.
-    const json refused = handle_bridge_message(
-        R"({"kind":"op","label":"other","op":"window:set-title","args":{"title":"x"}})",
-        {config, handler, windows, "main"});
+    const json refused =
+        handle_bridge_message(R"({"kind":"op","label":"other","op":"window:set-title","args":{"title":"x"}})",
+                              {config, handler, windows, "main"});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_TRUE(windows.calls.empty());
 
-    const json granted = handle_bridge_message(R"({"kind":"op","label":"other","op":"window:set-title","args":{"title":"x"}})",
-                                               {config, handler, windows, "other"});
+    const json granted =
+        handle_bridge_message(R"({"kind":"op","label":"other","op":"window:set-title","args":{"title":"x"}})",
+                              {config, handler, windows, "other"});
     EXPECT_EQ(granted["ok"], true);
     ASSERT_EQ(windows.calls.size(), 1u);
     EXPECT_EQ(windows.calls[0].target, "other");
@@ -147,8 +154,8 @@ TEST(BridgeProtocol, AnUnknownWindowLabelIsRefused) {
     const AppConfig config = config_with_permissions();
     const CommandHandler handler = commands;
     RecordingWindows windows;
-    const json answer = handle_bridge_message(R"({"kind":"op","op":"window:close"})",
-                                              {config, handler, windows, "stranger"});
+    const json answer =
+        handle_bridge_message(R"({"kind":"op","op":"window:close"})", {config, handler, windows, "stranger"});
     EXPECT_EQ(answer, (json{{"ok", false}, {"error", refusal_text("stranger", "window:close")}}));
     EXPECT_TRUE(windows.calls.empty());
 }
@@ -182,11 +189,13 @@ TEST(BridgeProtocol, LoneSurrogatesBecomeReplacementCharacters) {
         const char* received;  // UTF-8
     };
     const Case cases[] = {
-        {R"(a\ud83db)", "a\xef\xbf\xbd" "b"},               // a high half alone
-        {R"(a\uDE00)", "a\xef\xbf\xbd"},                    // a low half alone
+        {R"(a\ud83db)",
+         "a\xef\xbf\xbd"
+         "b"},                                                      // a high half alone
+        {R"(a\uDE00)", "a\xef\xbf\xbd"},                            // a low half alone
         {R"(\ud83d\ud83d\ude00)", "\xef\xbf\xbd\xf0\x9f\x98\x80"},  // a lone half, then a pair
-        {R"(\ud83d\ude00)", "\xf0\x9f\x98\x80"},            // a proper pair is kept
-        {R"(\\ud800)", "\\ud800"},                          // an escaped backslash, then text
+        {R"(\ud83d\ude00)", "\xf0\x9f\x98\x80"},                    // a proper pair is kept
+        {R"(\\ud800)", "\\ud800"},                                  // an escaped backslash, then text
         {R"(\ud800\n)", "\xef\xbf\xbd\n"},
         {R"(\u00e9)", "\xc3\xa9"},
     };

@@ -35,10 +35,10 @@ TEST(CrashRecovery, OnlyCrashesInsideTheWindowCount) {
         std::vector<Clock::duration> at;
         Clock::duration last_wait;
     } cases[] = {
-        {{0min, 20min, 40min, 60min}, 0s},          // the first has just left the window
-        {{0min, 20min, 40min, 59min}, 1h},          // all four inside one hour
-        {{0min, 1min, 2min, 3min, 30min}, 1h},      // a fifth inside the hour waits too
-        {{0min, 1min, 2min, 3min, 61min}, 0s},      // two of the burst are still inside
+        {{0min, 20min, 40min, 60min}, 0s},             // the first has just left the window
+        {{0min, 20min, 40min, 59min}, 1h},             // all four inside one hour
+        {{0min, 1min, 2min, 3min, 30min}, 1h},         // a fifth inside the hour waits too
+        {{0min, 1min, 2min, 3min, 61min}, 0s},         // two of the burst are still inside
         {{0min, 1min, 2min, 3min, 62min, 65min}, 0s},  // the burst has left the window
     };
     for (const auto& c : cases) {

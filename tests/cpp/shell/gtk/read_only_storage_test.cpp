@@ -76,8 +76,8 @@ TEST(ReadOnlyStorage, TheCopyHoldsTheWholeDataFolderAndGoesWithItsOwner) {
         EXPECT_EQ(copied.parent_path(), root.path() / "runtime");
         EXPECT_TRUE(copied.filename().string().starts_with("app-storage-")) << copied;
         EXPECT_EQ(names_in(copied), names_in(data));
-        for (const char* file : {"localstorage/app_localhost_0.localstorage", "localstorage/app_localhost_0.localstorage-wal",
-                                 "storage/salt"}) {
+        for (const char* file : {"localstorage/app_localhost_0.localstorage",
+                                 "localstorage/app_localhost_0.localstorage-wal", "storage/salt"}) {
             EXPECT_EQ(solvane::testing::read_file(copied / file), solvane::testing::read_file(data / file)) << file;
         }
         // Only the user may look into it.
