@@ -1413,6 +1413,56 @@ function bindRepeatTypeButtons() {
   });
 }
 
+// The colon's blink, played by the page. WebKitGTK samples a running CSS
+// animation at the display's rate for as long as it runs, even while its
+// keyframes hold one value: the blink alone kept about 3 % of a core busy
+// all night. The stylesheet's
+// `blink` animation stays the one description of the look; the page reads
+// its values at the instants they change (the start of the cycle, the middle
+// of the fall, its end), stops the engine's animation and sets those values
+// at those instants: three small repaints a second. The values go into a
+// rule of the stylesheet rather than the dots' style attributes, which the
+// window watches for changes that need a fresh repaint of the whole page.
+function startColonBlink() {
+  const dots = Array.from(document.querySelectorAll('.dot'));
+  const animations = dots.flatMap((dot) => (typeof dot.getAnimations === 'function'
+    ? dot.getAnimations().filter((animation) => animation.animationName === 'blink') : []));
+  const sheet = Array.from(document.styleSheets).find((s) => /\/styles\.css$/.test(s.href || ''));
+  if (animations.length === 0 || !sheet) return;
+
+  const first = animations[0];
+  const cycle = first.effect.getComputedTiming().duration;
+  const frames = first.effect.getKeyframes();
+  const stops = [0];
+  for (let i = 1; i < frames.length; i++) {
+    if (frames[i].opacity === frames[i - 1].opacity) continue;
+    const from = frames[i - 1].computedOffset;
+    const to = frames[i].computedOffset;
+    stops.push((from + to) / 2, to);
+  }
+  const changes = stops.filter((stop) => stop < 1);
+  // The cycle keeps the phase it had since the page was shown.
+  const started = performance.now() - (first.currentTime || 0);
+  first.pause();
+  const values = changes.map((stop) => {
+    first.currentTime = stop * cycle;
+    return getComputedStyle(first.effect.target).opacity;
+  });
+  animations.forEach((animation) => animation.cancel());
+  const rule = sheet.cssRules[sheet.insertRule('.dot {}', sheet.cssRules.length)];
+
+  function step() {
+    // Half a millisecond of slack: a timer may fire a hair before its stop.
+    const phase = (((performance.now() - started) % cycle) + 0.5) / cycle;
+    let index = 0;
+    while (index + 1 < changes.length && changes[index + 1] <= phase) index++;
+    rule.style.opacity = values[index];
+    const next = index + 1 < changes.length ? changes[index + 1] : 1;
+    setTimeout(step, Math.max(1, (next - phase) * cycle));
+  }
+  step();
+}
+
 const PAGE_ELEMENT_IDS = [
   'hour1', 'hour2', 'min1', 'min2', 'am-indicator', 'pm-indicator', 'next-alarm-text',
   'alarm-notification', 'alarm-display-time', 'alarm-display-label', 'snooze-btn', 'dismiss-btn',
@@ -1433,6 +1483,7 @@ function init() {
   resumeRinging();
   updateClock();
   setInterval(updateClock, 1000);
+  startColonBlink();
 
   renderAlarms();
   resumeSnoozes();

@@ -1,12 +1,14 @@
 'use strict';
-// The real application under Xvfb: its window, dragging, the menu keys and
-// a clean end of the whole process tree.
+// The real application under Xvfb: its window, the colon's blink, dragging,
+// the menu keys and a clean end of the whole process tree.
 const path = require('node:path');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const { artifactsDir } = require('../support/artifacts.js');
+const { openLayout } = require('./support/layout');
+const { mean } = require('./support/person');
 
 const WIDTH = 700;
 const HEIGHT = 650;
@@ -79,6 +81,30 @@ test('the clock face is drawn as designed (screenshot kept as screenshots/app-fa
     'cyan digits in the time row');
   assert.ok(x11.shareOfColour(file, { x: 250, y: 300, width: 200, height: 70 }, '#4fc3f7', 12) < 0.02,
     'no digit colour in the middle of the status bar');
+});
+
+test('the colon blinks in the real engine: lit about half of each second, then dimmed to about a third', async (t) => {
+  const layout = await openLayout();
+  let dot;
+  try { ({ '.dot': dot } = await layout.boxes(null, ['.dot'])); } finally { await layout.close(); }
+  const { windowId, home } = await startApp(t);
+  const g = x11.geometry(xvfb.display, windowId);
+  // The upper dot's middle, clear of its rounded corners and the digits' glow.
+  const box = { x: Math.round(dot.x + 4), y: Math.round(dot.y + 4), width: Math.round(dot.width - 8), height: Math.round(dot.height - 8) };
+  const file = path.join(home.dir, 'dot.png');
+  const levels = [];
+  const until = Date.now() + 3000;
+  while (Date.now() < until) {
+    x11.screenshot(xvfb.display, { x: g.x, y: g.y, width: WIDTH, height: 300 }, file);
+    levels.push(mean(file, box));
+  }
+  const lit = Math.max(...levels);
+  const dimmed = Math.min(...levels);
+  assert.ok(levels.length >= 6, `only ${levels.length} screenshots in 3 s`);
+  // Over the dark face, 30 % opacity leaves the dot at about a third of its lit level.
+  assert.ok(dimmed < 0.5 * lit && dimmed > 0.15 * lit, `lit ${lit}, dimmed ${dimmed}: ${levels.map((v) => v.toFixed(2))}`);
+  const litShare = levels.filter((v) => v > (lit + dimmed) / 2).length / levels.length;
+  assert.ok(litShare > 0.25 && litShare < 0.75, `lit in ${Math.round(100 * litShare)} % of the screenshots`);
 });
 
 test('dragging the clock face moves the window; a quick click does not', async (t) => {

@@ -1,0 +1,72 @@
+'use strict';
+// The colon's blink as the running page shows it, in headless Debian Chromium
+// under Playwright's paused clock: the page plays the stylesheet's blink itself, so
+// no animation is left running on the idle face, and the dots still show the
+// keyframes' values at every instant of the cycle.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { useServerAndBrowser, FONT_HOSTS, collectErrors } = require('./support/chromium.js');
+
+const shared = useServerAndBrowser(test);
+
+const STEP_MS = 2;
+const CYCLE_MS = 1000;
+
+// Phase of the cycle (0..1) to the opacity the keyframes give there: lit for
+// the first half, 30 % from 51 % on, something between during the fall.
+function expectedAt(phase) {
+  if (phase < 0.5) return (value) => value === 1;
+  if (phase >= 0.51) return (value) => value === 0.3;
+  return (value) => value > 0.3 && value < 1;
+}
+
+test('the colon blinks by the keyframes with no animation running on the idle face', async () => {
+  const context = await shared.browser.newContext({ viewport: { width: 700, height: 650 } });
+  await context.route(FONT_HOSTS, (route) => route.abort());
+  const page = await context.newPage();
+  const errors = collectErrors(page);
+  try {
+    await page.clock.install({ time: new Date(2026, 2, 9, 10, 0, 0) });
+    await page.goto(shared.server.url);
+    await page.waitForFunction(() => document.getElementById('hour2').textContent === '0');
+    // From here page time moves only when the test moves it.
+    await page.clock.pauseAt(new Date(2026, 2, 9, 10, 0, 5));
+
+    // Start-up transitions end on their own; an endless animation left
+    // running keeps the engine repainting at the display's rate.
+    const endless = await page.evaluate(() => document.getAnimations()
+      .filter((animation) => animation.playState === 'running' && animation.effect.getTiming().iterations === Infinity)
+      .map((animation) => animation.animationName));
+    assert.deepEqual(endless, []);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.dot')).animationName), 'blink');
+
+    // Three cycles sampled every 2 ms of page time; both dots always agree.
+    const samples = [];
+    for (let t = 0; t < 3 * CYCLE_MS; t += STEP_MS) {
+      await page.clock.runFor(STEP_MS);
+      const [a, b] = await page.evaluate(() =>
+        Array.from(document.querySelectorAll('.dot'), (dot) => Number(getComputedStyle(dot).opacity)));
+      assert.equal(a, b, `the two dots differ at ${t} ms`);
+      samples.push({ t, value: a });
+    }
+    assert.ok(samples.some((s) => s.value === 1) && samples.some((s) => s.value === 0.3), 'lit and dimmed both shown');
+
+    // The cycle starts where the colon comes back to full after being dimmed.
+    const start = samples.findIndex((s, i) => i > 0 && s.value === 1 && samples[i - 1].value < 1);
+    assert.ok(start > 0, 'the colon comes back to full');
+    const origin = samples[start].t;
+    let judged = 0;
+    for (const { t, value } of samples.slice(start)) {
+      const offset = (t - origin) % CYCLE_MS;
+      // The origin is known to a sample and the page's timers to a
+      // millisecond: samples that close to a change are not judged.
+      if ([0, 500, 510, CYCLE_MS].some((edge) => Math.abs(offset - edge) <= 2 * STEP_MS + 1)) continue;
+      assert.ok(expectedAt(offset / CYCLE_MS)(value), `opacity ${value} at ${offset} ms into the cycle`);
+      judged += 1;
+    }
+    assert.ok(judged > 500, `only ${judged} samples judged`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
