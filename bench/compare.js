@@ -5,14 +5,18 @@
 //   node bench/compare.js --current BUILD --previous BUILD [--idle S] [--ring S] [--rounds N]
 //
 // For each program and round: start to DOMContentLoaded and to the first
-// painted clock, the process tree's PSS after a settle, idle CPU over --idle
-// seconds, then (the two apps only) a real alarm set through the editor and
-// rung about two minutes later (the idle window passes meanwhile): the tree's CPU and the
-// X server's over --ring seconds while it rings, and the recorded tone's
-// note-onset jitter against its 500 ms beat. Figures only, no pass/fail.
+// painted clock, the process tree's PSS after a settle, idle CPU and frames
+// per second over --idle seconds, then (the two apps only) a real alarm set
+// through the editor and rung about two minutes later (the idle window passes
+// meanwhile): the tree's CPU, the X server's and the frames per second over
+// --ring seconds while it rings, and the recorded tone's note-onset jitter
+// against its 500 ms beat. Frames are counted from the X server's damage
+// reports (bench/frame_counter), so every program is measured the same way.
+// Figures only, no pass/fail.
 // bench/compare.sh builds the previous build and calls this.
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFile } = require('node:child_process');
 const x11 = require('../tests/e2e/support/x11');
 const app = require('../tests/e2e/support/app');
 const { openLayout, WINDOW } = require('../tests/e2e/support/layout');
@@ -43,6 +47,16 @@ function treePssMb(pid) {
   }
   return kb / 1024;
 }
+// Frames the window shows over `seconds`, counted by bench/frame_counter
+// from the X server's damage reports, per second.
+function framesPerSecond(counter, display, windowId, seconds) {
+  return new Promise((resolve) => {
+    execFile(counter, [String(windowId), String(seconds)], { env: { ...process.env, DISPLAY: display } }, (error, stdout) => {
+      const found = /^frames \d+ ([\d.]+)/.exec(stdout || '');
+      resolve(error || !found ? NaN : Number(found[1]));
+    });
+  });
+}
 async function cpuShare(pids, seconds) {
   const before = pids.map(treeTicks);
   await app.sleep(seconds * 1000);
@@ -68,7 +82,7 @@ function jitter(notes) {
 const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
 const daySelector = (code) => `.weekday-checkbox:has(input[value="${code}"])`;
 
-async function measure(name, file, { display, xvfbPid, pulse, place, ring }) {
+async function measure(name, file, { display, xvfbPid, pulse, place, ring, counter }) {
   const home = app.makeHome('solvane-bench-');
   const started = Date.now();
   const run = app.launch(file, { display, home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1', SHELL_REPORT_TIMING: '1' } });
@@ -101,7 +115,8 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring }) {
       click(place['#settings-btn']);
       x11.xdotool(display, 'mousemove', 1, 1);
     }
-    [out.idle] = await cpuShare([run.child.pid], IDLE_S);
+    [[out.idle], out.idleFps] = await Promise.all([cpuShare([run.child.pid], IDLE_S),
+      framesPerSecond(counter, display, windowId, IDLE_S)]);
     if (ring) {
       const shotFile = path.join(home.dir, 'ring.png');
       await app.waitFor(() => {
@@ -111,7 +126,8 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring }) {
       await app.sleep(2000);
       const wav = path.join(home.dir, 'tone.raw');
       const recording = pulse.record(wav);
-      [out.ringing, out.xserver] = await cpuShare([run.child.pid, xvfbPid], RING_S);
+      [[out.ringing, out.xserver], out.ringFps] = await Promise.all([cpuShare([run.child.pid, xvfbPid], RING_S),
+        framesPerSecond(counter, display, windowId, RING_S)]);
       await recording.stop();
       Object.assign(out, jitter(analyse(wav).notes));
     }
@@ -149,7 +165,8 @@ async function main() {
     for (let round = 0; round < ROUNDS; round++) {
       for (const [name, file, ring] of subjects) {
         process.stderr.write(`bench: round ${round + 1}, ${name}\n`);
-        results[name].push(await measure(name, file, { display: xvfb.display, xvfbPid: xvfb.process.pid, pulse, place, ring }));
+        results[name].push(await measure(name, file, { display: xvfb.display, xvfbPid: xvfb.process.pid, pulse, place, ring,
+          counter: path.join(builds.current, 'bench', 'frame_counter') }));
       }
     }
   } finally {
@@ -161,7 +178,8 @@ async function main() {
   const fig = (name, key) => median(results[name].map((r) => r[key]));
   const rows = [
     ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
-    ['idle CPU (one core)', '%', 'idle'], ['ringing CPU, app tree', '%', 'ringing'], ['ringing CPU, X server', '%', 'xserver'],
+    ['idle CPU (one core)', '%', 'idle'], ['idle frames per second', '', 'idleFps'],
+    ['ringing CPU, app tree', '%', 'ringing'], ['ringing frames per second', '', 'ringFps'], ['ringing CPU, X server', '%', 'xserver'],
     ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes recorded', '', 'notes'],
   ];
   const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : 'n/a');

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rev=${1:-d44539e}
 build=$(cd "${2:-$root/build}" && pwd)
 previous="$build/bench-previous-$rev"
-for bin in "$build/solvane" "$build/bench/bare_window"; do
+for bin in "$build/solvane" "$build/bench/bare_window" "$build/bench/frame_counter"; do
   [ -x "$bin" ] || { echo "bench: $bin is missing; build first" >&2; exit 2; }
 done
 if [ ! -x "$previous/build/solvane" ]; then
