@@ -1430,6 +1430,15 @@ function startColonBlink() {
   const sheet = Array.from(document.styleSheets).find((s) => /\/styles\.css$/.test(s.href || ''));
   if (animations.length === 0 || !sheet) return;
 
+  let rule;
+  try {
+    rule = sheet.cssRules[sheet.insertRule('.dot {}', sheet.cssRules.length)];
+  } catch (error) {
+    // A sheet the page may not edit (loaded from another origin): the
+    // engine keeps playing the blink.
+    return;
+  }
+
   const first = animations[0];
   const cycle = first.effect.getComputedTiming().duration;
   const frames = first.effect.getKeyframes();
@@ -1449,7 +1458,6 @@ function startColonBlink() {
     return getComputedStyle(first.effect.target).opacity;
   });
   animations.forEach((animation) => animation.cancel());
-  const rule = sheet.cssRules[sheet.insertRule('.dot {}', sheet.cssRules.length)];
 
   function step() {
     // Half a millisecond of slack: a timer may fire a hair before its stop.
@@ -1483,7 +1491,6 @@ function init() {
   resumeRinging();
   updateClock();
   setInterval(updateClock, 1000);
-  startColonBlink();
 
   renderAlarms();
   resumeSnoozes();
@@ -1498,6 +1505,8 @@ function init() {
   setInterval(() => {
     if (preventSleepEnabled) activatePreventSleep();
   }, PREVENT_SLEEP_RENEW_MS);
+
+  startColonBlink();
 
   console.log('Solvane - Initialized');
 }

@@ -70,3 +70,25 @@ test('the colon blinks by the keyframes with no animation running on the idle fa
     await context.close();
   }
 });
+
+test('where the page may not edit its stylesheet, the engine keeps the blink and the page still starts', async () => {
+  const context = await shared.browser.newContext({ viewport: { width: 700, height: 650 } });
+  await context.route(FONT_HOSTS, (route) => route.abort());
+  const page = await context.newPage();
+  const errors = collectErrors(page);
+  try {
+    // What a sheet from another origin does when its rules are touched.
+    await page.addInitScript(() => {
+      CSSStyleSheet.prototype.insertRule = () => { throw new DOMException('Cannot access rules', 'SecurityError'); };
+    });
+    const initialised = page.waitForEvent('console', (message) => message.text() === 'Solvane - Initialized');
+    await page.goto(shared.server.url);
+    await initialised;
+    const blink = await page.evaluate(() => document.getAnimations()
+      .filter((animation) => animation.animationName === 'blink').map((animation) => animation.playState));
+    assert.deepEqual(blink, ['running', 'running']);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
