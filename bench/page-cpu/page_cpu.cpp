@@ -240,6 +240,9 @@ int main(int argc, char** argv) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     else if (run.opt.policy == "never")
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // The page reads its own stylesheet's rules, as it does when the app
+    // serves it; a file: page needs this to count as its files' origin.
+    g_object_set(settings, "allow-file-access-from-file-urls", TRUE, nullptr);
     GdkRGBA clear = {0, 0, 0, 0};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &clear);
 

@@ -25,9 +25,12 @@ while [ ! -s "$work/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export NO_AT_BRIDGE=1
 
-# The colon's keyframes exactly as first drawn up: eased segments that keep
-# the engine animating every frame. Injected after the page's own rules.
-literal='@keyframes blink { 0%, 50% { opacity: 1; } 51%, 100% { opacity: 0.3; } }'
+# The shipped page plays its `blink` keyframes by timer. To weigh the engine
+# running them instead, the same keyframes go in under another name, which
+# the page leaves alone. Injected after the page's own rules.
+engine='@keyframes bench-blink { 0% { opacity: 1; animation-timing-function: step-end; }
+  50% { opacity: 1; animation-timing-function: ease; } 51% { opacity: 0.3; animation-timing-function: step-end; }
+  100% { opacity: 0.3; } } .dot { animation: bench-blink 1s infinite; }'
 
 # The same two-state blink driven by a page timer instead of a CSS animation:
 # what the engine's animation servicing costs on top of the two repaints.
@@ -40,7 +43,7 @@ policies=${*:-never always default}
 for p in $policies; do
     run --policy "$p" --label "empty page"
     run --policy "$p" --label "clock idle" --uri "file://$page"
-    run --policy "$p" --label "clock idle, eased blink" --uri "file://$page" --css "$literal"
+    run --policy "$p" --label "clock idle, engine blink" --uri "file://$page" --css "$engine"
     run --policy "$p" --label "clock idle, timer blink" --uri "file://$page" --css "$timer_css" --js "$timer_js"
     run --policy "$p" --label "clock idle, digits rewritten" --uri "file://$page" --rewrite-digits
     run --policy "$p" --label "clock ringing" --uri "file://$page" --ring
