@@ -1416,13 +1416,13 @@ function bindRepeatTypeButtons() {
 // The colon's blink, played by the page. WebKitGTK samples a running CSS
 // animation at the display's rate for as long as it runs, even while its
 // keyframes hold one value: the blink alone kept about 3 % of a core busy
-// all night. The stylesheet's
-// `blink` animation stays the one description of the look; the page reads
-// its values at the instants they change (the start of the cycle, the middle
-// of the fall, its end), stops the engine's animation and sets those values
-// at those instants: three small repaints a second. The values go into a
-// rule of the stylesheet rather than the dots' style attributes, which the
-// window watches for changes that need a fresh repaint of the whole page.
+// all night. The stylesheet's `blink` animation stays the one description
+// of the look; the page reads its values at the instants they change (the
+// start of the cycle, the middle of the fall, its end), stops the engine's
+// animation and sets those values at those instants: three small repaints a
+// second. The values go into a rule of the stylesheet rather than the dots'
+// style attributes, which the window watches for changes that need a fresh
+// repaint of the whole page.
 function startColonBlink() {
   const dots = Array.from(document.querySelectorAll('.dot'));
   const animations = dots.flatMap((dot) => (typeof dot.getAnimations === 'function'
