@@ -20,11 +20,16 @@ function expectedAt(phase) {
   return (value) => value > 0.3 && value < 1;
 }
 
-test('the colon blinks by the keyframes with no animation running on the idle face', async () => {
+// A page of its own, in a context of its own, with its errors collected.
+async function freshPage() {
   const context = await shared.browser.newContext({ viewport: { width: 700, height: 650 } });
   await context.route(FONT_HOSTS, (route) => route.abort());
   const page = await context.newPage();
-  const errors = collectErrors(page);
+  return { context, page, errors: collectErrors(page) };
+}
+
+test('the colon blinks by the keyframes with no animation running on the idle face', async () => {
+  const { context, page, errors } = await freshPage();
   try {
     await page.clock.install({ time: new Date(2026, 2, 9, 10, 0, 0) });
     await page.goto(shared.server.url);
@@ -72,10 +77,7 @@ test('the colon blinks by the keyframes with no animation running on the idle fa
 });
 
 test('where the page may not edit its stylesheet, the engine keeps the blink and the page still starts', async () => {
-  const context = await shared.browser.newContext({ viewport: { width: 700, height: 650 } });
-  await context.route(FONT_HOSTS, (route) => route.abort());
-  const page = await context.newPage();
-  const errors = collectErrors(page);
+  const { context, page, errors } = await freshPage();
   try {
     // What a sheet from another origin does when its rules are touched.
     await page.addInitScript(() => {
