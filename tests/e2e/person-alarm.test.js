@@ -273,8 +273,12 @@ test('4. Snooze silences it and shows "Snooze: 1 min", it rings a minute later, 
   await app.sleep(1000);
   const quiet = await recorded('snoozed', () => app.sleep(2000));
   assert.ok(quiet.peak < 1e-3, `sound after Snooze: ${quiet.peak}`);
-  const status = s.crop('snoozed-status', place['.next-alarm-info']);
-  assert.ok(pixelsDiffering(status, statusAlarm) > 300, 'the status line no longer names the alarm');
+  // The view leaves composited painting once the shake has stopped, which
+  // takes about a second, more on a loaded machine.
+  const status = await app.waitFor(() => {
+    const file = s.crop('snoozed-status', place['.next-alarm-info']);
+    return pixelsDiffering(file, statusAlarm) > 300 && file;
+  }, 'the status line to stop naming the alarm', 10000);
   assert.ok(pixelsDiffering(status, statusNone) > 300, 'the status line does not say "No alarm set"');
   // The page keeps the snooze with its due moment: one minute on.
   const snoozes = await app.waitFor(() => JSON.parse(storedItems(s.home).snoozedAlarms || 'null'),
