@@ -174,7 +174,12 @@ async function main() {
     await xvfb.stop();
   }
 
-  const median = (list) => { const s = list.filter(Number.isFinite).sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
+  const median = (list) => {
+    const s = list.filter(Number.isFinite).sort((a, b) => a - b);
+    if (!s.length) return NaN;
+    const mid = Math.floor(s.length / 2);
+    return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
+  };
   const fig = (name, key) => median(results[name].map((r) => r[key]));
   const rows = [
     ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
@@ -183,12 +188,20 @@ async function main() {
     ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes recorded', '', 'notes'],
   ];
   const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : 'n/a');
-  const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? (a / b).toFixed(2) : 'n/a');
+  // Against a figure that prints as 0.00 a ratio says nothing.
+  const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b >= 0.005 ? (a / b).toFixed(2) : 'n/a');
   console.log(`${ROUNDS} round(s), idle ${IDLE_S} s, ringing ${RING_S} s; medians`);
   console.log(`${''.padEnd(32)}${'this build'.padStart(12)}${'previous'.padStart(12)}${'bare'.padStart(10)}${'/previous'.padStart(11)}${'/bare'.padStart(8)}`);
   for (const [label, unit, key] of rows) {
     const [a, p, b] = ['this build', 'previous', 'bare window'].map((n) => fig(n, key));
     console.log(`${`${label}${unit ? ` (${unit})` : ''}`.padEnd(32)}${f(a).padStart(12)}${f(p).padStart(12)}${f(b).padStart(10)}${ratio(a, p).padStart(11)}${ratio(a, b).padStart(8)}`);
+  }
+  // Single rounds of the CPU figures vary a lot; the rounds show an outlier.
+  if (ROUNDS > 1) {
+    for (const key of ['idle', 'ringing', 'p99']) {
+      console.log(`rounds, ${key}: ${['this build', 'previous', 'bare window']
+        .map((n) => `${n} ${results[n].map((r) => f(r[key])).join(' ')}`).join('; ')}`);
+    }
   }
 }
 
