@@ -71,9 +71,6 @@ gboolean reload_later(gpointer data) {
 
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
-    // The page that asked for composited painting is gone; the next one
-    // starts in software, as at start-up.
-    if (!entry.config.hardware_acceleration) stop_compositing(entry);
     const auto wait = entry.crash_recovery.crashed(CrashRecovery::Clock::now());
     if (wait == CrashRecovery::Clock::duration::zero()) {
         g_warning("web process ended (reason %d); loading the page again", static_cast<int>(reason));
