@@ -1417,12 +1417,13 @@ function bindRepeatTypeButtons() {
 // animation at the display's rate for as long as it runs, even while its
 // keyframes hold one value: the blink alone kept about 3 % of a core busy
 // all night. The stylesheet's `blink` animation stays the one description
-// of the look; the page reads its values at the instants they change (the
-// start of the cycle, the middle of the fall, its end), stops the engine's
-// animation and sets those values at those instants: three small repaints a
-// second. The values go into a rule of the stylesheet rather than the dots'
-// style attributes, which the window watches for changes that need a fresh
-// repaint of the whole page.
+// of the look; the page reads the values the keyframes settle on, stops the
+// engine's animation and sets each value once per cycle: at the cycle's start
+// and in the middle of the fall, which lasts a hundredth of a second, less
+// than one frame of the display, so it is shown as one step: two small
+// repaints a second, each of which costs the window a frame. The values go
+// into a rule of the stylesheet rather than the dots' style attributes, which
+// the window watches for changes that need a fresh repaint of the whole page.
 function startColonBlink() {
   const dots = Array.from(document.querySelectorAll('.dot'));
   const animations = dots.flatMap((dot) => (typeof dot.getAnimations === 'function'
@@ -1442,21 +1443,26 @@ function startColonBlink() {
   const first = animations[0];
   const cycle = first.effect.getComputedTiming().duration;
   const frames = first.effect.getKeyframes();
-  const stops = [0];
+  // The cycle keeps the phase it had since the page was shown.
+  const started = performance.now() - (first.currentTime || 0);
+  first.pause();
+  const valueAt = (offset) => {
+    first.currentTime = Math.min(offset, 1 - 1 / cycle) * cycle;
+    return getComputedStyle(first.effect.target).opacity;
+  };
+  // A segment that holds its value changes at its end; one that eases
+  // changes halfway through, to the value it ends on.
+  const stops = [{ at: 0, value: valueAt(0) }];
   for (let i = 1; i < frames.length; i++) {
     if (frames[i].opacity === frames[i - 1].opacity) continue;
     const from = frames[i - 1].computedOffset;
     const to = frames[i].computedOffset;
-    stops.push((from + to) / 2, to);
+    const holds = valueAt(to - 1 / cycle) === valueAt(from);
+    stops.push({ at: holds ? to : (from + to) / 2, value: valueAt(to) });
   }
-  const changes = stops.filter((stop) => stop < 1);
-  // The cycle keeps the phase it had since the page was shown.
-  const started = performance.now() - (first.currentTime || 0);
-  first.pause();
-  const values = changes.map((stop) => {
-    first.currentTime = stop * cycle;
-    return getComputedStyle(first.effect.target).opacity;
-  });
+  const kept = stops.filter((stop) => stop.at < 1);
+  const changes = kept.map((stop) => stop.at);
+  const values = kept.map((stop) => stop.value);
   animations.forEach((animation) => animation.cancel());
 
   function step() {

@@ -12,13 +12,11 @@ const shared = useServerAndBrowser(test);
 const STEP_MS = 2;
 const CYCLE_MS = 1000;
 
-// Phase of the cycle (0..1) to the opacity the keyframes give there: lit for
-// the first half, 30 % from 51 % on, something between during the fall.
-function expectedAt(phase) {
-  if (phase < 0.5) return (value) => value === 1;
-  if (phase >= 0.51) return (value) => value === 0.3;
-  return (value) => value > 0.3 && value < 1;
-}
+// Phase of the cycle (0..1) to the opacity shown there: lit for the first
+// half, 30 % from the middle of the keyframes' hundredth-long fall on, which
+// is shorter than a frame of the display and so is shown as one step.
+const FALL = 0.505;
+const expectedAt = (phase) => (phase < FALL ? 1 : 0.3);
 
 // A page of its own, in a context of its own, with its errors collected.
 async function freshPage() {
@@ -54,7 +52,7 @@ test('the colon blinks by the keyframes with no animation running on the idle fa
       assert.equal(a, b, `the two dots differ at ${t} ms`);
       samples.push({ t, value: a });
     }
-    assert.ok(samples.some((s) => s.value === 1) && samples.some((s) => s.value === 0.3), 'lit and dimmed both shown');
+    assert.deepEqual([...new Set(samples.map((s) => s.value))].sort(), [0.3, 1], 'lit and dimmed, nothing between');
 
     // The cycle starts where the colon comes back to full after being dimmed.
     const start = samples.findIndex((s, i) => i > 0 && s.value === 1 && samples[i - 1].value < 1);
@@ -65,8 +63,8 @@ test('the colon blinks by the keyframes with no animation running on the idle fa
       const offset = (t - origin) % CYCLE_MS;
       // The origin is known to a sample and the page's timers to a
       // millisecond: samples that close to a change are not judged.
-      if ([0, 500, 510, CYCLE_MS].some((edge) => Math.abs(offset - edge) <= 2 * STEP_MS + 1)) continue;
-      assert.ok(expectedAt(offset / CYCLE_MS)(value), `opacity ${value} at ${offset} ms into the cycle`);
+      if ([0, FALL * CYCLE_MS, CYCLE_MS].some((edge) => Math.abs(offset - edge) <= 2 * STEP_MS + 1)) continue;
+      assert.equal(value, expectedAt(offset / CYCLE_MS), `opacity at ${offset} ms into the cycle`);
       judged += 1;
     }
     assert.ok(judged > 500, `only ${judged} samples judged`);
