@@ -31,10 +31,8 @@ const AudioPlayer = (function () {
     // Notes are placed on the audio clock ahead of time, so a busy page whose
     // timers run late cannot bend the rhythm: each scheduler run books every
     // note that starts within the look-ahead, and runs come far more often
-    // than the look-ahead lasts. Seconds of it: when an alarm starts to ring
-    // the view changes how it paints, which holds the page up for up to about
-    // three seconds on a machine without a GPU.
-    const LOOKAHEAD_SECONDS = 4.0;
+    // than the look-ahead lasts.
+    const LOOKAHEAD_SECONDS = 1.0;
     const SCHEDULER_TICK_MS = 200;
 
     let audioContext = null;

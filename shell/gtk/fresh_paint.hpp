@@ -9,10 +9,8 @@
 // empty and is painted whole, so after every change of the page's classes or
 // inline styles the view is given a one pixel shorter allocation for a moment
 // and then its own size again: WebKit builds a fresh store from one full
-// repaint. While the page animates something that moves without end (a
-// transform), the view paints composited instead, since each frame of the
-// movement would leave stale edges again; it paints in software again once the
-// movement ends.
+// repaint. While the page animates something that moves (a transform), the
+// same is done on a steady beat until the movement ends.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -62,34 +62,19 @@ gboolean show_app_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebK
     return TRUE;  // never WebKit's own menu (it offers reload and inspection)
 }
 
-WebKitWebView* make_view(Session& session, WindowEntry& entry);
-void place_view(WindowEntry& entry);
-
-// After a crash the page comes back in a new view rather than the old one
-// reloaded: the old view may have switched how it paints while the page ran,
-// and WebKitGTK was seen to start the next web process for such a view only
-// after most of a minute, and then to show nothing.
-gboolean replace_view(gpointer data) {
+gboolean reload_later(gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     entry.pending_reload = 0;
-    if (entry.window == nullptr || entry.view == nullptr) return G_SOURCE_REMOVE;
-    cancel_fresh_paint(entry);
-    // The window holds one child: the old view goes (and is destroyed with
-    // its content manager and handlers) before the new one comes in.
-    gtk_container_remove(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
-    entry.view = make_view(*entry.session, entry);
-    place_view(entry);
+    if (entry.view != nullptr) webkit_web_view_reload(entry.view);
     return G_SOURCE_REMOVE;
 }
 
-void reload_after_crash(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
-    if (entry.pending_reload != 0) return;
     const auto wait = entry.crash_recovery.crashed(CrashRecovery::Clock::now());
     if (wait == CrashRecovery::Clock::duration::zero()) {
         g_warning("web process ended (reason %d); loading the page again", static_cast<int>(reason));
-        // Not from within the view's own signal: the view is about to go.
-        entry.pending_reload = g_idle_add(replace_view, &entry);
+        webkit_web_view_reload(view);
         return;
     }
     // A page that keeps crashing is not restarted in a loop, but an alarm
@@ -97,7 +82,8 @@ void reload_after_crash(WebKitWebView*, WebKitWebProcessTerminationReason reason
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
     g_warning("web process ended (reason %d) again; loading the page again in %lld s", static_cast<int>(reason),
               static_cast<long long>(seconds));
-    entry.pending_reload = g_timeout_add_seconds(static_cast<guint>(seconds), replace_view, &entry);
+    if (entry.pending_reload == 0)
+        entry.pending_reload = g_timeout_add_seconds(static_cast<guint>(seconds), reload_later, &entry);
 }
 
 void forget_window(GtkWidget*, gpointer data) {
@@ -196,21 +182,6 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
     }
 }
 
-// Puts entry.view into the window and loads the app's page in it.
-void place_view(WindowEntry& entry) {
-    const WindowConfig& config = entry.config;
-    GtkWidget* view = GTK_WIDGET(entry.view);
-    // A fixed inner size: the view asks for exactly the configured size and a
-    // non-resizable window takes its request as both minimum and maximum.
-    gtk_widget_set_size_request(view, config.width, config.height);
-    gtk_container_add(GTK_CONTAINER(entry.window), view);
-    track_presses(entry);
-    handle_script_dialogs(entry);
-    webkit_web_view_load_uri(entry.view, entry_uri(entry.session->config.scheme, config.url).c_str());
-    gtk_widget_show(view);
-    if (config.focus) gtk_widget_grab_focus(view);
-}
-
 }  // namespace
 
 std::expected<WindowEntry*, std::string> open_window(Session& session, const WindowConfig& config) {
@@ -241,13 +212,22 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
     offer_window_functions(entry);
 
     entry.view = make_view(session, entry);
-    place_view(entry);
+    // A fixed inner size: the view asks for exactly the configured size and a
+    // non-resizable window takes its request as both minimum and maximum.
+    gtk_widget_set_size_request(GTK_WIDGET(entry.view), config.width, config.height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry.view));
+    track_presses(entry);
+    handle_script_dialogs(entry);
     entry.popup_menu = make_popup_menu(session, window);
     g_signal_connect(widget, "destroy", G_CALLBACK(forget_window), &entry);
 
+    webkit_web_view_load_uri(entry.view, entry_uri(session.config.scheme, config.url).c_str());
     if (config.visible) {
         gtk_widget_show_all(widget);
-        if (config.focus) gtk_window_present(window);
+        if (config.focus) {
+            gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+            gtk_window_present(window);
+        }
     }
     session.windows.emplace(config.label, std::move(owned));
     return &entry;

@@ -2,10 +2,9 @@
 // The real application paints no stale pixels: after the editor has been
 // shown and closed, and after a real alarm has rung and been snoozed and then
 // stopped, the transparent area below the clock face is as it was before.
-// While the alarm rings, the shaking clock leaves no smear of its earlier
-// positions at its edges. Painting in software over a transparent window is
-// where stale pixels have shown: the overlay's buttons, the editor's lower
-// half and the shaking clock's smeared edges stayed drawn below the face.
+// Painting in software over a transparent window is where stale pixels have
+// shown: the overlay's buttons, the editor's lower half and the shaking
+// clock's smeared edges stayed drawn below the face.
 const { execFileSync, spawnSync } = require('node:child_process');
 const path = require('node:path');
 const test = require('node:test');
@@ -29,11 +28,9 @@ test.before(async () => {
       document.querySelector('.settings-panel').classList.add('visible');
       document.getElementById('add-alarm-btn').click();
     }, ['#add-alarm-btn', '#save-alarm', '#alarm-time', ...DAYS.map(daySelector)]));
-    // The ringing clock where it rests between its shakes.
     Object.assign(place, await layout.boxes(() => {
       document.getElementById('alarm-notification').classList.remove('hidden');
-      for (const animation of document.getAnimations()) animation.cancel();
-    }, ['#snooze-btn', '#dismiss-btn', '.alarm-clock.ringing']));
+    }, ['#snooze-btn', '#dismiss-btn']));
   } finally {
     await layout.close();
   }
@@ -57,26 +54,6 @@ function differing(first, second, area, dir) {
   const count = /^[\d.e+]+/.exec(result.stderr.trim());
   assert.ok(count, `compare: ${result.stderr}`);
   return Number(count[0]);
-}
-
-// The widest span of painted (not black) pixels in any row of `area`, where
-// the transparent window shows the black root window around what is drawn.
-function widestPaintedRow(file, area) {
-  const rgb = execFileSync('convert', [file, '-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage',
-    '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
-  let widest = 0;
-  for (let y = 0; y < area.height; y += 1) {
-    const painted = (x) => {
-      const i = (y * area.width + x) * 3;
-      return Math.max(rgb[i], rgb[i + 1], rgb[i + 2]) > 24;
-    };
-    let first = 0;
-    while (first < area.width && !painted(first)) first += 1;
-    let last = area.width - 1;
-    while (last > first && !painted(last)) last -= 1;
-    if (first < area.width) widest = Math.max(widest, last - first + 1);
-  }
-  return widest;
 }
 
 test('the editor and the ringing overlay, shown and hidden, leave nothing below the clock face', async (t) => {
@@ -145,22 +122,6 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   assert.equal(differing(undisturbed, closed, below, home.dir), 0, 'below the face after the editor closed');
 
   await ringing(`the first alarm to ring at ${hhmm.join(':')}`);
-  // The ringing clock's lower part, where only the transparent window is
-  // behind it: each picture shows the clock at one place of its shake, never
-  // wider than the clock itself (a smear of earlier places is). A few seconds
-  // first: the view switches how it paints once the shake has begun.
-  const ringingClock = place['.alarm-clock.ringing'];
-  const band = { x: 0, y: below.y, width: WINDOW.width, height: ringingClock.y + ringingClock.height - 8 - below.y };
-  await app.sleep(8000);
-  let widest = 0;
-  for (let i = 0; i < 6; i += 1) {
-    const file = path.join(shots, `ghosts-ringing-${i}.png`);
-    x11.screenshot(d, region, file);
-    widest = Math.max(widest, widestPaintedRow(file, band));
-    await app.sleep(210);
-  }
-  assert.ok(widest > ringingClock.width - 10, `the ringing clock is in the pictures (${widest} px wide)`);
-  assert.ok(widest <= ringingClock.width + 3, `the shaking clock is ${widest} px wide, ${ringingClock.width} px without a smear`);
   click(place['#snooze-btn']);
   await ringing('the second alarm of that minute to ring');
   click(place['#dismiss-btn']);

@@ -273,8 +273,7 @@ test('4. Snooze silences it and shows "Snooze: 1 min", it rings a minute later, 
   await app.sleep(1000);
   const quiet = await recorded('snoozed', () => app.sleep(2000));
   assert.ok(quiet.peak < 1e-3, `sound after Snooze: ${quiet.peak}`);
-  // The view leaves composited painting once the shake has stopped, which
-  // takes about a second, more on a loaded machine.
+  // The page repaints after the shake has stopped, later on a loaded machine.
   const status = await app.waitFor(() => {
     const file = s.crop('snoozed-status', place['.next-alarm-info']);
     return pixelsDiffering(file, statusAlarm) > 300 && file;

@@ -97,7 +97,7 @@ test('alarm tones play their notes step by step', async () => {
       // The following notes are already booked on the audio clock.
       const ahead = audio.notes(context).filter((n) => n.start > until + EPSILON);
       if (tempo < 1000) assert.ok(ahead.length >= 1, `${id}: notes booked ahead`);
-      assert.ok(ahead.every((n) => n.start <= until + 4 + tempo / 1000), `${id}: within the four seconds booked ahead`);
+      assert.ok(ahead.every((n) => n.start <= until + 1 + tempo / 1000), `${id}: within about a second`);
     });
   }
 });
@@ -367,12 +367,12 @@ test('an hour of ringing keeps only sounding notes listed', async () => {
     const before = audio.oscillators.map((osc) => osc.stopCalls.length);
     player.stop();
     const silenced = audio.oscillators.filter((osc, i) => osc.stopCalls.length > before[i]);
-    // Only the note still sounding and the ones booked ahead (at most four
-    // seconds of them) are left to silence.
+    // Only the note still sounding and the ones booked ahead (at most a
+    // second of them) are left to silence.
     const started = silenced.filter((osc) => osc.startTime <= 3600.03);
     assert.equal(started.length, 1);
     assert.equal(started[0].startTime, 3600);
-    assert.ok(silenced.length <= 42, `silenced ${silenced.length}`);
+    assert.ok(silenced.length <= 12, `silenced ${silenced.length}`);
     const ended = audio.oscillators.filter((osc) => osc.ended).length;
     assert.equal(ended, 36000);
   });
@@ -397,15 +397,14 @@ test('notes keep the beat on the audio clock when the page runs its timers late'
 test('after a hold-up longer than the look-ahead the beat starts again from the present', async () => {
   await withPlayer({}, ({ player, audio, page }) => {
     player.playAlarm('digital-beep', { duration: 0 });
-    page.clock.jump(6000);  // a suspended machine: no timer ran for 6 s
+    page.clock.jump(5000);  // a suspended machine: no timer ran for 5 s
     page.clock.tick(2000);
-    const starts = sounded(audio, audio.lastContext(), 8).map((n) => n.start);
-    // Notes were booked four seconds ahead before the hold-up.
-    const late = starts.filter((t) => t > 4);
+    const starts = sounded(audio, audio.lastContext(), 7).map((n) => n.start);
+    const late = starts.filter((t) => t > 1);
     // Nothing is crammed into the moment the timers come back: the grid
-    // moves to 6 s and keeps its 200 ms steps (rests included).
+    // moves to 5 s and keeps its 200 ms steps (rests included).
     assert.ok(late.length > 0);
-    near(late[0], 6, 'first note after the hold-up');
+    near(late[0], 5, 'first note after the hold-up');
     late.slice(1).forEach((t, i) => {
       const gap = t - late[i];
       assert.ok(Math.abs(gap - 0.2) < EPSILON || Math.abs(gap - 0.4) < EPSILON, `gap ${gap}`);
