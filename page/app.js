@@ -433,6 +433,7 @@ function triggerAlarm(alarm, occurrence, since) {
   if (labelElement) labelElement.textContent = alarm.label || 'Alarm';
   const overlay = byId('alarm-notification');
   if (overlay) overlay.classList.remove('hidden');
+  hideCoveredFace(true);
 
   const snoozeButton = byId('snooze-btn');
   if (snoozeButton) {
@@ -457,6 +458,7 @@ function triggerAlarm(alarm, occurrence, since) {
 // alarm of the same minute); those whose minute passed while this one rang
 // are not rung late.
 function endRinging() {
+  hideCoveredFace(false);
   if (ringingOccurrence !== null) {
     writeSetting(ENDED_ITEM, JSON.stringify({ id: currentlyRingingAlarm.id, occurrence: ringingOccurrence }));
   }
@@ -465,6 +467,54 @@ function endRinging() {
   removeSetting(RINGING_ITEM);
   lastCheckedAt = minuteStart(Date.now()) - 1;
 }
+
+// How far the shake moves the ringing clock's edges: 5 px sideways and a turn
+// of 1 degree about its middle; and the radius of its rounded corners, where
+// the face behind shows through.
+const SHAKE_SHIFT_PX = 5;
+const SHAKE_TURN_RAD = Math.PI / 180;
+const RINGING_CORNER_PX = 12;
+
+// While it rings, the face behind the ringing clock is clipped to the parts
+// the shaking clock never covers. Painting is the same, but each frame of the
+// shake no longer redraws the hidden digits and their glows underneath.
+function hideCoveredFace(hide) {
+  const face = document.querySelector('.app-container > .alarm-clock');
+  const ringingClock = document.querySelector('#alarm-notification .alarm-clock');
+  if (!face) return;
+  if (!hide || !ringingClock || ringingClock.offsetParent === null) {
+    face.style.clipPath = '';
+    return;
+  }
+  const faceBox = face.getBoundingClientRect();
+  // The layout box, without the shake's transform.
+  const width = ringingClock.offsetWidth;
+  const height = ringingClock.offsetHeight;
+  const turn = Math.sin(SHAKE_TURN_RAD);
+  const inX = Math.ceil(SHAKE_SHIFT_PX + turn * height / 2 + RINGING_CORNER_PX) + 1;
+  const inY = Math.ceil(turn * width / 2) + 1;
+  const overlayBox = ringingClock.offsetParent.getBoundingClientRect();
+  const left = overlayBox.left + ringingClock.offsetLeft + inX - faceBox.left;
+  const right = overlayBox.left + ringingClock.offsetLeft + width - inX - faceBox.left;
+  const top = overlayBox.top + ringingClock.offsetTop + inY - faceBox.top;
+  const bottom = overlayBox.top + ringingClock.offsetTop + height - inY - faceBox.top;
+  const w = faceBox.width;
+  const h = faceBox.height;
+  if (left >= right || top >= bottom || top >= h || bottom <= 0 || left >= w || right <= 0) {
+    face.style.clipPath = '';
+    return;
+  }
+  // The face with a hole where it is always covered (even-odd fill).
+  const px = (x, y) => x + 'px ' + y + 'px';
+  const hole = [px(left, top), px(right, top), px(right, bottom), px(left, bottom), px(left, top)];
+  face.style.clipPath = 'polygon(evenodd, ' +
+    [px(0, 0), px(w, 0), px(w, h), px(0, h), px(0, 0)].concat(hole).join(', ') + ')';
+}
+
+// The window is sized by the host, but a resized one centres the overlay anew.
+window.addEventListener('resize', () => {
+  if (currentlyRingingAlarm) hideCoveredFace(true);
+});
 
 function stopTone() {
   try {
