@@ -478,13 +478,25 @@ const RINGING_CORNER_PX = 12;
 // While it rings, the face behind the ringing clock is clipped to the parts
 // the shaking clock never covers. Painting is the same, but each frame of the
 // shake no longer redraws the hidden digits and their glows underneath.
+// The clip follows the clocks' sizes and the window's (the web font may come
+// late and change the ringing clock's height; the overlay centres it anew).
+let coverWatch = null;
+
 function hideCoveredFace(hide) {
   const face = document.querySelector('.app-container > .alarm-clock');
   const ringingClock = document.querySelector('#alarm-notification .alarm-clock');
   if (!face) return;
   if (!hide || !ringingClock || ringingClock.offsetParent === null) {
+    if (coverWatch) coverWatch.disconnect();
+    coverWatch = null;
     face.style.clipPath = '';
     return;
+  }
+  if (!coverWatch && typeof ResizeObserver === 'function') {
+    coverWatch = new ResizeObserver(() => {
+      if (currentlyRingingAlarm) hideCoveredFace(true);
+    });
+    for (const element of [face, ringingClock, ringingClock.offsetParent]) coverWatch.observe(element);
   }
   const faceBox = face.getBoundingClientRect();
   // The layout box, without the shake's transform.
@@ -510,11 +522,6 @@ function hideCoveredFace(hide) {
   face.style.clipPath = 'polygon(evenodd, ' +
     [px(0, 0), px(w, 0), px(w, h), px(0, h), px(0, 0)].concat(hole).join(', ') + ')';
 }
-
-// The window is sized by the host, but a resized one centres the overlay anew.
-window.addEventListener('resize', () => {
-  if (currentlyRingingAlarm) hideCoveredFace(true);
-});
 
 function stopTone() {
   try {

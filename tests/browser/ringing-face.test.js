@@ -36,7 +36,8 @@ const ALARM = { id: 'ring-1', time: '07:30', label: 'Wake', enabled: true, repea
 // Window sizes: the app's, and a narrow one where the face takes its smaller layout.
 for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }]) {
   test(`${viewport.width} x ${viewport.height}: the clipped face looks the same behind the shaking clock`, async () => {
-    const context = await shared.browser.newContext({ viewport });
+    // It starts ringing in another window size: the clip follows the change.
+    const context = await shared.browser.newContext({ viewport: { width: 820, height: 720 } });
     await context.route(FONT_HOSTS, (route) => route.abort());
     const page = await context.newPage();
     const scratch = await context.newPage();
@@ -47,10 +48,14 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
       await page.waitForFunction(() => document.getElementById('min2').textContent === '9');
       await page.clock.pauseAt(new Date(2026, 2, 9, 7, 29, 55));
       await page.evaluate((alarm) => triggerAlarm(alarm, null), ALARM);
+      const first = await page.$eval('.app-container > .alarm-clock', (el) => el.style.clipPath);
+      await page.setViewportSize(viewport);
+      await page.screenshot();
 
       const face = '.app-container > .alarm-clock';
       const clip = await page.$eval(face, (el) => el.style.clipPath);
       assert.match(clip, /^polygon\(evenodd, /, 'the face is clipped while it rings');
+      assert.notEqual(clip, first, 'the clip follows the window size');
 
       // The clip takes away the lower half of the face's digits, which lies
       // under the ringing clock.
