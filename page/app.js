@@ -481,23 +481,34 @@ const RINGING_CORNER_PX = 12;
 // The clip follows the clocks' sizes and the window's (the web font may come
 // late and change the ringing clock's height; the overlay centres it anew).
 let coverWatch = null;
+// The clip last written: every write of the face's style is a change that
+// the page repaints, even with the same value.
+let faceClip = '';
 
 function hideCoveredFace(hide) {
   const face = document.querySelector('.app-container > .alarm-clock');
   const ringingClock = document.querySelector('#alarm-notification .alarm-clock');
   if (!face) return;
-  if (!hide || !ringingClock || ringingClock.offsetParent === null) {
-    if (coverWatch) coverWatch.disconnect();
-    coverWatch = null;
-    face.style.clipPath = '';
-    return;
-  }
-  if (!coverWatch && typeof ResizeObserver === 'function') {
+  const shown = hide && ringingClock !== null && ringingClock.offsetParent !== null;
+  if (shown && !coverWatch && typeof ResizeObserver === 'function') {
     coverWatch = new ResizeObserver(() => {
       if (currentlyRingingAlarm) hideCoveredFace(true);
     });
     for (const element of [face, ringingClock, ringingClock.offsetParent]) coverWatch.observe(element);
   }
+  if (!shown && coverWatch) {
+    coverWatch.disconnect();
+    coverWatch = null;
+  }
+  const clip = shown ? coveredFaceClip(face, ringingClock) : '';
+  if (clip === faceClip) return;
+  faceClip = clip;
+  face.style.clipPath = clip;
+}
+
+// A clip path for `face` with a hole where the shaking `ringingClock` always
+// covers it (even-odd fill), or '' where it covers none of it.
+function coveredFaceClip(face, ringingClock) {
   const faceBox = face.getBoundingClientRect();
   // The layout box, without the shake's transform.
   const width = ringingClock.offsetWidth;
@@ -512,15 +523,11 @@ function hideCoveredFace(hide) {
   const bottom = overlayBox.top + ringingClock.offsetTop + height - inY - faceBox.top;
   const w = faceBox.width;
   const h = faceBox.height;
-  if (left >= right || top >= bottom || top >= h || bottom <= 0 || left >= w || right <= 0) {
-    face.style.clipPath = '';
-    return;
-  }
-  // The face with a hole where it is always covered (even-odd fill).
+  if (left >= right || top >= bottom || top >= h || bottom <= 0 || left >= w || right <= 0) return '';
   const px = (x, y) => x + 'px ' + y + 'px';
+  const outline = [px(0, 0), px(w, 0), px(w, h), px(0, h), px(0, 0)];
   const hole = [px(left, top), px(right, top), px(right, bottom), px(left, bottom), px(left, top)];
-  face.style.clipPath = 'polygon(evenodd, ' +
-    [px(0, 0), px(w, 0), px(w, h), px(0, h), px(0, 0)].concat(hole).join(', ') + ')';
+  return 'polygon(evenodd, ' + outline.concat(hole).join(', ') + ')';
 }
 
 function stopTone() {
