@@ -475,15 +475,30 @@ const SHAKE_SHIFT_PX = 5;
 const SHAKE_TURN_RAD = Math.PI / 180;
 const RINGING_CORNER_PX = 12;
 
+// How far past its box a face digit's glow still shows: the widest of its
+// shadows is blurred by 60 px and a faint colour, under one level of 255
+// from about 1.5 times that.
+const DIGIT_GLOW_REACH_PX = 90;
+
 // While it rings, the face behind the ringing clock is clipped to the parts
 // the shaking clock never covers. Painting is the same, but each frame of the
-// shake no longer redraws the hidden digits and their glows underneath.
-// The clip follows the clocks' sizes and the window's (the web font may come
+// shake no longer redraws the hidden parts of the face underneath.
+// The face's digits are cut off at the top of that hole as well: a glow is
+// blurred over all of the clip's extent it falls in, and the face's clip,
+// having a hole, extends over the whole face. Cut at the hole, each digit's
+// three glows are blurred over the band above it that shows.
+// The clips follow the clocks' sizes and the window's (the web font may come
 // late and change the ringing clock's height; the overlay centres it anew).
 let coverWatch = null;
-// The clip last written: every write of the face's style is a change that
+// The clips last written: every write of an element's style is a change that
 // the page repaints, even with the same value.
-let faceClip = '';
+const writtenClips = new WeakMap();
+
+function writeClip(element, clip) {
+  if ((writtenClips.get(element) || '') === clip) return;
+  writtenClips.set(element, clip);
+  element.style.clipPath = clip;
+}
 
 function hideCoveredFace(hide) {
   const face = document.querySelector('.app-container > .alarm-clock');
@@ -500,16 +515,17 @@ function hideCoveredFace(hide) {
     coverWatch.disconnect();
     coverWatch = null;
   }
-  const clip = shown ? coveredFaceClip(face, ringingClock) : '';
-  if (clip === faceClip) return;
-  faceClip = clip;
-  face.style.clipPath = clip;
+  const faceBox = face.getBoundingClientRect();
+  const hole = shown ? coveredFaceHole(faceBox, ringingClock) : null;
+  writeClip(face, hole ? holedClip(faceBox, hole) : '');
+  for (const digit of face.querySelectorAll('.digit')) {
+    writeClip(digit, hole ? digitCut(digit.getBoundingClientRect(), faceBox, hole) : '');
+  }
 }
 
-// A clip path for `face` with a hole where the shaking `ringingClock` always
-// covers it (even-odd fill), or '' where it covers none of it.
-function coveredFaceClip(face, ringingClock) {
-  const faceBox = face.getBoundingClientRect();
+// The part of the face (face coordinates) that the shaking `ringingClock`
+// always covers, or null where it covers none of it.
+function coveredFaceHole(faceBox, ringingClock) {
   // The layout box, without the shake's transform.
   const width = ringingClock.offsetWidth;
   const height = ringingClock.offsetHeight;
@@ -521,13 +537,35 @@ function coveredFaceClip(face, ringingClock) {
   const right = overlayBox.left + ringingClock.offsetLeft + width - inX - faceBox.left;
   const top = overlayBox.top + ringingClock.offsetTop + inY - faceBox.top;
   const bottom = overlayBox.top + ringingClock.offsetTop + height - inY - faceBox.top;
+  if (left >= right || top >= bottom || top >= faceBox.height || bottom <= 0 || left >= faceBox.width || right <= 0) {
+    return null;
+  }
+  return { left, right, top, bottom };
+}
+
+// A clip path for the face with `hole` cut out of it (even-odd fill).
+function holedClip(faceBox, hole) {
   const w = faceBox.width;
   const h = faceBox.height;
-  if (left >= right || top >= bottom || top >= h || bottom <= 0 || left >= w || right <= 0) return '';
   const px = (x, y) => x + 'px ' + y + 'px';
   const outline = [px(0, 0), px(w, 0), px(w, h), px(0, h), px(0, 0)];
-  const hole = [px(left, top), px(right, top), px(right, bottom), px(left, bottom), px(left, top)];
-  return 'polygon(evenodd, ' + outline.concat(hole).join(', ') + ')';
+  const inner = [px(hole.left, hole.top), px(hole.right, hole.top), px(hole.right, hole.bottom),
+    px(hole.left, hole.bottom), px(hole.left, hole.top)];
+  return 'polygon(evenodd, ' + outline.concat(inner).join(', ') + ')';
+}
+
+// A clip for a face digit that keeps what it paints above the face's `hole`,
+// or '' when the cut would not lie wholly in the hole (the digit or its glow
+// reaches past the hole's sides or below it) or would cut nothing.
+function digitCut(box, faceBox, hole) {
+  const reach = DIGIT_GLOW_REACH_PX;
+  const left = box.left - faceBox.left - reach;
+  const right = box.right - faceBox.left + reach;
+  const bottom = box.bottom - faceBox.top;
+  if (left < hole.left || right > hole.right || bottom + reach > hole.bottom || hole.top >= bottom + reach) return '';
+  // Only the bottom edge cuts; the others lie well clear of the glow.
+  const clear = '-' + 2 * reach + 'px';
+  return 'inset(' + clear + ' ' + clear + ' ' + (bottom - hole.top) + 'px ' + clear + ')';
 }
 
 function stopTone() {

@@ -56,6 +56,23 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
       const clip = await page.$eval(face, (el) => el.style.clipPath);
       assert.match(clip, /^polygon\(evenodd, /, 'the face is clipped while it rings');
       assert.notEqual(clip, first, 'the clip follows the window size');
+      // The page's own clips, on the face and within it, taken off and put
+      // back, so that the window can be drawn without them.
+      await page.evaluate(() => {
+        window.takeClips = () => [...document.querySelectorAll('.app-container > .alarm-clock, .app-container > .alarm-clock *')]
+          .filter((el) => el.style.clipPath)
+          .map((el) => {
+            const value = el.style.clipPath;
+            el.style.clipPath = '';
+            return [el, value];
+          });
+        window.putClips = (saved) => { for (const [el, value] of saved) el.style.clipPath = value; };
+      });
+      const cuts = await page.$$eval('.app-container .digit', (digits) => digits.map((el) => el.style.clipPath));
+      if (viewport.width === 700) {
+        // In the app's window every digit's glow lies within the hole's sides.
+        for (const cut of cuts) assert.match(cut, /^inset\(/, 'each digit is cut at the top of the hole');
+      }
 
       // The clip takes away the lower half of the face's digits, which lies
       // under the ringing clock.
@@ -65,14 +82,13 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
         const digit = document.getElementById('min1').getBoundingClientRect();
         const x = digit.left + digit.width / 2;
         const y = digit.bottom - 2;
-        const saved = el.style.clipPath;
         // Without the overlay on top, what is painted at that point?
         const overlay = document.getElementById('alarm-notification');
         overlay.style.visibility = 'hidden';
         const clipped = document.elementFromPoint(x, y);
-        el.style.clipPath = '';
+        const saved = takeClips();
         const whole = document.elementFromPoint(x, y);
-        el.style.clipPath = saved;
+        putClips(saved);
         overlay.style.visibility = '';
         const name = (hit) => (hit ? hit.id || hit.tagName : null);
         return { inFace: y < box.bottom, clipped: name(clipped), whole: name(whole) };
@@ -91,13 +107,9 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
           }
         }, t);
         const withClip = await page.screenshot();
-        const saved = await page.$eval(face, (el) => {
-          const value = el.style.clipPath;
-          el.style.clipPath = '';
-          return value;
-        });
+        await page.evaluate(() => { window.savedClips = takeClips(); });
         const without = await page.screenshot();
-        await page.$eval(face, (el, value) => { el.style.clipPath = value; }, saved);
+        await page.evaluate(() => putClips(window.savedClips));
         // A clipped element is drawn on a layer of its own, which may round
         // its glows one level differently; nothing more may change.
         const difference = await largestDifference(scratch, withClip, without);
@@ -106,6 +118,8 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
 
       await page.evaluate(() => dismissAlarm());
       assert.equal(await page.$eval(face, (el) => el.style.clipPath), '', 'the whole face again after Stop');
+      assert.deepEqual(await page.$$eval('.app-container .digit', (digits) => digits.map((el) => el.style.clipPath)),
+        ['', '', '', ''], 'the whole digits again after Stop');
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
