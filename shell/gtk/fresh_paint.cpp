@@ -1,6 +1,7 @@
 #include "fresh_paint.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "user_script.hpp"
 
@@ -14,17 +15,20 @@ constexpr const char* kHandler = "__shell_fresh_paint";
 // the one pixel row is never seen.
 constexpr guint kRestoreMs = 60;
 
+// What the page's beat sends; a change sends an empty text.
+constexpr std::string_view kBeat = "beat";
+
 // Page side: after a class or inline style changes, once the page has painted
 // the change (two animation frames), ask for a fresh store. While an animation
 // that moves something runs, ask on a steady beat, since each of its frames
-// may leave the previous position behind. Once a second: a fresh store costs
-// two whole-window repaints, and one per frame of the shake (eight a second)
+// may leave the previous position behind. Once a second: each fresh store is
+// a whole-window repaint, and one per frame of the shake (eight a second)
 // measured about twice the ringing page's own CPU; a smear now lives at most
 // a second.
 constexpr const char* kWatcher = R"JS(
 (function () {
     'use strict';
-    var post = function () { window.webkit.messageHandlers.__shell_fresh_paint.postMessage(''); };
+    var post = function (what) { window.webkit.messageHandlers.__shell_fresh_paint.postMessage(what || ''); };
     var waiting = false;
     var beat = null;
     var BEAT_MS = 1000;
@@ -35,7 +39,7 @@ constexpr const char* kWatcher = R"JS(
     }
     function checkMovement() {
         var moving = typeof document.getAnimations === 'function' && document.getAnimations().some(moves);
-        if (moving && beat === null) beat = setInterval(function () { if (!checkMovement()) return; post(); }, BEAT_MS);
+        if (moving && beat === null) beat = setInterval(function () { if (!checkMovement()) return; post('beat'); }, BEAT_MS);
         if (!moving && beat !== null) { clearInterval(beat); beat = null; }
         return moving;
     }
@@ -67,19 +71,40 @@ gboolean restore_size(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void on_request(WebKitUserContentManager*, JSCValue*, gpointer data) {
+// Whether the view has less than the window's height: left so by a beat.
+bool is_shortened(GtkWidget* view) {
+    GtkWidget* window = gtk_widget_get_parent(view);
+    return window != nullptr && gtk_widget_get_allocated_height(view) < gtk_widget_get_allocated_height(window);
+}
+
+void shorten(GtkWidget* view) {
+    GtkAllocation shorter;
+    gtk_widget_get_allocation(view, &shorter);
+    shorter.height -= 1;
+    // Only the view's allocation changes, never a size request: a request
+    // would reach the fixed-size window, which then keeps the changed size.
+    gtk_widget_size_allocate(view, &shorter);
+}
+
+void on_request(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     // A refresh under way already covers this change.
     if (entry.view == nullptr || entry.fresh_paint_restore != 0) return;
     GtkWidget* view = GTK_WIDGET(entry.view);
-    GtkAllocation now;
-    gtk_widget_get_allocation(view, &now);
-    if (now.height < 2) return;
-    // Only the view's allocation changes, never a size request: a request
-    // would reach the fixed-size window, which then keeps the changed size.
-    GtkAllocation shorter = now;
-    shorter.height -= 1;
-    gtk_widget_size_allocate(view, &shorter);
+    if (gtk_widget_get_allocated_height(view) < 2) return;
+    // Each size change is a fresh store. The beat only flips between the
+    // two heights, so that each of its refreshes costs one whole repaint,
+    // not two. The bottom pixel row it leaves off half the time lies below
+    // the shaking clock; only a backdrop over the whole window (an editor
+    // left open under a ringing alarm) misses it then. A change after a beat
+    // only restores the height.
+    if (is_shortened(view)) {
+        gtk_widget_queue_resize(view);
+        return;
+    }
+    shorten(view);
+    g_autofree char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+    if (text != nullptr && kBeat == text) return;
     entry.fresh_paint_restore = g_timeout_add(kRestoreMs, restore_size, &entry);
 }
 

@@ -9,8 +9,9 @@
 // empty and is painted whole, so after every change of the page's classes or
 // inline styles the view is given a one pixel shorter allocation for a moment
 // and then its own size again: WebKit builds a fresh store from one full
-// repaint. While the page animates something that moves (a transform), the
-// same is done on a steady beat until the movement ends.
+// repaint. While the page animates something that moves (a transform), a
+// steady beat flips the view between the two heights until the movement
+// ends, one fresh store a beat.
 #pragma once
 
 #include <webkit2/webkit2.h>
