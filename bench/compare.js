@@ -65,10 +65,16 @@ async function cpuShare(pids, seconds) {
 
 // Onsets against the nearest point of a grid of the beat, the grid placed
 // at the median offset: the 99th percentile of the distance, and the gaps
-// (intervals of more than one and a half beats).
+// (intervals of more than one and a half beats). A note already sounding
+// when the recording began has no onset in it (its start was not recorded)
+// and is left out: counted, it stood up to half a beat off the grid. Dropouts
+// are notes with a run of digital silence inside them (an underrun's click).
+const NOTE_ATTACK_MS = 20;
 function jitter(notes) {
-  const onsets = notes.map((n) => n.onset * 1000);
-  if (onsets.length < 4) return { p50: NaN, p99: NaN, gaps: NaN, notes: onsets.length };
+  const heard = notes.filter((n) => n.onset * 1000 > NOTE_ATTACK_MS);
+  const onsets = heard.map((n) => n.onset * 1000);
+  const dropouts = heard.filter((n) => n.longest_silence_ms > 1).length;
+  if (onsets.length < 4) return { p50: NaN, p99: NaN, gaps: NaN, dropouts, notes: onsets.length };
   const k = onsets.map((t) => Math.round((t - onsets[0]) / BEAT_MS));
   const offsets = onsets.map((t, i) => t - k[i] * BEAT_MS).sort((a, b) => a - b);
   const origin = offsets[Math.floor(offsets.length / 2)];
@@ -76,7 +82,7 @@ function jitter(notes) {
   let gaps = 0;
   for (let i = 1; i < onsets.length; i++) if (onsets[i] - onsets[i - 1] > 1.5 * BEAT_MS) gaps += 1;
   const at = (q) => dev[Math.min(dev.length - 1, Math.floor(q * dev.length))];
-  return { p50: at(0.5), p99: at(0.99), gaps, notes: onsets.length };
+  return { p50: at(0.5), p99: at(0.99), gaps, dropouts, notes: onsets.length };
 }
 
 const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
@@ -185,7 +191,8 @@ async function main() {
     ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
     ['idle CPU (one core)', '%', 'idle'], ['idle frames per second', '', 'idleFps'],
     ['ringing CPU, app tree', '%', 'ringing'], ['ringing frames per second', '', 'ringFps'], ['ringing CPU, X server', '%', 'xserver'],
-    ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes recorded', '', 'notes'],
+    ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes with a dropout', '', 'dropouts'],
+    ['notes recorded', '', 'notes'],
   ];
   const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : 'n/a');
   // Against a figure that prints as 0.00 a ratio says nothing.
@@ -198,7 +205,7 @@ async function main() {
   }
   // Single rounds of the CPU figures vary a lot; the rounds show an outlier.
   if (ROUNDS > 1) {
-    for (const key of ['idle', 'ringing', 'p99']) {
+    for (const key of ['idle', 'ringing', 'p99', 'dropouts']) {
       console.log(`rounds, ${key}: ${['this build', 'previous', 'bare window']
         .map((n) => `${n} ${results[n].map((r) => f(r[key])).join(' ')}`).join('; ')}`);
     }
