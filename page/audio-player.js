@@ -34,9 +34,16 @@ const AudioPlayer = (function () {
     // than the look-ahead lasts.
     const LOOKAHEAD_SECONDS = 1.0;
     const SCHEDULER_TICK_MS = 200;
+    // WebKitGTK hands an all-silent stretch of output to GStreamer as a gap,
+    // which the sound server never gets: the stream runs dry in every rest
+    // between notes and then drops the start of the next note (its attack,
+    // heard as a click and up to 25 ms late). A constant far below the
+    // smallest step of any output keeps the stream fed without a sound.
+    const KEEP_FED_LEVEL = 1e-7;
 
     let audioContext = null;
     let gainNode = null;
+    let keepFed = null;
     let isPlaying = false;
     // The repeating timer of the running note scheduler (alarm or preview).
     let playInterval = null;
@@ -77,6 +84,12 @@ const AudioPlayer = (function () {
             gainNode = context.createGain();
             gainNode.gain.setValueAtTime(volume, context.currentTime);
             gainNode.connect(context.destination);
+            if (typeof context.createConstantSource === 'function') {
+                keepFed = context.createConstantSource();
+                keepFed.offset.value = KEEP_FED_LEVEL;
+                keepFed.connect(context.destination);
+                keepFed.start();
+            }
             isPlaying = true;
             return true;
         } catch (e) {
@@ -227,6 +240,16 @@ const AudioPlayer = (function () {
         if (previewTimeout !== null) {
             clearTimeout(previewTimeout);
             previewTimeout = null;
+        }
+
+        if (keepFed) {
+            try {
+                keepFed.stop();
+                keepFed.disconnect();
+            } catch (e) {
+                // Gone with its context.
+            }
+            keepFed = null;
         }
 
         const sounding = oscillators;

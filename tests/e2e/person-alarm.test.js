@@ -242,8 +242,12 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   const settled = Math.max(0, notes.findIndex((n) => n.onset >= notes[0].onset + 2));
   const drift = notes[notes.length - 1].onset - notes[settled].onset - (notes.length - 1 - settled) * step;
   const gaps = notes.filter((n) => n.longest_silence_ms >= 2);
+  // Each note after a rest opens with its 20 ms attack, not part-way up it:
+  // its first millisecond stays under a tenth of its peak (about 5 % whole).
+  const lostAttacks = notes.filter((n) => n.opening !== null && n.opening > 0.1);
   const found = `pitches off ${JSON.stringify(pitchesOff)}; intervals ${intervals.map((x) => x.toFixed(3))}, step ${step} s; ` +
-    `gaps ${gaps.map((n) => `${n.longest_silence_ms.toFixed(1)} ms at ${n.onset} s`)}`;
+    `gaps ${gaps.map((n) => `${n.longest_silence_ms.toFixed(1)} ms at ${n.onset} s`)}; ` +
+    `attacks lost ${lostAttacks.map((n) => `${n.opening.toFixed(2)} at ${n.onset} s`)}`;
   // The first notes come before any starvation can have shifted the table.
   assert.deepEqual(pitchesOff.filter(([i]) => i < 4), [], found);
   assert.ok(Math.abs(median - step) < 0.005, found);
@@ -258,6 +262,7 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
     assert.deepEqual(pitchesOff, [], found);
     assert.ok(onTime >= 0.7 && Math.abs(drift) < 0.05, found);
     assert.ok(gaps.length <= Math.max(1, notes.length / 10) && gaps.every((n) => n.longest_silence_ms < 50), found);
+    assert.deepEqual(lostAttacks, [], found);
   }
   // The fade-in rises: the last notes are clearly louder than the first.
   const loudness = (list) => list.reduce((sum, n) => sum + n.peak, 0) / list.length;

@@ -5,13 +5,38 @@
 
 Prints one JSON object: where the sound starts, the loudest sample before the
 first note's attack (a click shows there), each note's onset, dominant
-frequency and peak level, and the longest stretch of digital silence inside a
-note (an underrun shows there). The test compares these with the tone's table.
+frequency and peak level, the longest stretch of digital silence inside a
+note (an underrun shows there), and how the note opens after a rest: its level
+in the first millisecond after the rest's digital silence, as a share of its
+peak (a note whose attack was lost starts loud, with a click). The test compares these with the tone's table.
 """
 import json
 import sys
 
 import numpy as np
+
+
+def opening(samples, begin, rate, peak):
+    """The level of the first millisecond after the digital silence that
+    ends within 30 ms before `begin`, as a share of `peak`; None when the
+    note follows no such silence (a rest of at least 5 ms)."""
+    ms = rate // 1000
+    before = samples[max(0, begin - 30 * ms): begin]
+    silent = np.abs(before) < 1.0 / 32768.0
+    loud = np.flatnonzero(~silent)
+    quiet = np.flatnonzero(silent)
+    if quiet.size == 0:
+        return None
+    last_quiet = int(quiet[-1])
+    # The rest: the silent run that ends at last_quiet, at least 5 ms long.
+    earlier_loud = loud[loud < last_quiet]
+    run_start = int(earlier_loud[-1]) + 1 if earlier_loud.size else 0
+    if last_quiet - run_start + 1 < 5 * ms:
+        return None
+    start = begin - before.size + last_quiet + 1
+    if peak <= 0:
+        return None
+    return float(np.abs(samples[start: start + ms]).max() / peak)
 
 
 def main():
@@ -61,11 +86,13 @@ def main():
         for s in silent[rate // 100:]:  # skip the attack's first 10 ms
             run = run + 1 if s else 0
             longest = max(longest, run)
+        peak = float(np.abs(body).max())
         result["notes"].append({
             "onset": begin / rate,
             "frequency": k * bin_hz,
-            "peak": float(np.abs(body).max()),
+            "peak": peak,
             "longest_silence_ms": longest * 1000.0 / rate,
+            "opening": opening(samples, begin, rate, peak),
         })
     print(json.dumps(result))
 
