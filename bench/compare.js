@@ -6,12 +6,13 @@
 //
 // For each program and round: start to DOMContentLoaded and to the first
 // painted clock, the process tree's PSS after a settle, idle CPU and frames
-// per second over --idle seconds, then (the two apps only) a real alarm set
-// through the editor and rung about two minutes later (the idle window passes
-// meanwhile): the tree's CPU, the X server's and the frames per second over
-// --ring seconds while it rings, and the recorded tone's note-onset jitter
-// against its 500 ms beat. Frames are counted from the X server's damage
-// reports (bench/frame_counter), so every program is measured the same way.
+// per second over --idle seconds, then (the two apps only) while a real alarm
+// rings (put in the app's own storage before it starts, due in the first
+// whole minute after the idle window): the tree's CPU, the X server's and the
+// frames per second over --ring seconds, and the recorded tone's note-onset
+// jitter against its 500 ms beat and its dropouts. Frames are counted from
+// the X server's damage reports (bench/frame_counter), so every program is
+// measured the same way.
 // Figures only, no pass/fail.
 // bench/compare.sh builds the previous build and calls this.
 const fs = require('node:fs');
@@ -21,6 +22,7 @@ const x11 = require('../tests/e2e/support/x11');
 const app = require('../tests/e2e/support/app');
 const { openLayout, WINDOW } = require('../tests/e2e/support/layout');
 const { startPulse, analyse } = require('../tests/e2e/support/pulse');
+const storage = require('../tests/e2e/support/local-storage');
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, word, i, all) =>
   (word.startsWith('--') ? [...pairs, [word.slice(2), all[i + 1]]] : pairs), []));
@@ -86,11 +88,14 @@ function jitter(notes) {
   return { p50: at(0.5), p99: at(0.99), gaps, dropouts, notes: onsets.length };
 }
 
-const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
-const daySelector = (code) => `.weekday-checkbox:has(input[value="${code}"])`;
-
 async function measure(name, file, { display, xvfbPid, pulse, place, ring, counter }) {
   const home = app.makeHome('solvane-bench-');
+  if (ring) {
+    // An alarm in the app's own storage, due in the first whole minute after
+    // the idle window: the same for every build, whatever its editor looks like.
+    const soon = storage.soonMinute(SETTLE_S + IDLE_S + 15);
+    storage.writeAlarms(home, [storage.alarmRecord({ time: soon.time, label: 'Bench' })]);
+  }
   const started = Date.now();
   const run = app.launch(file, { display, home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1', SHELL_REPORT_TIMING: '1' } });
   const out = { name };
@@ -106,22 +111,6 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring, count
     }
     await app.sleep(Math.max(0, SETTLE_S * 1000 - (Date.now() - started)));
     out.pss = treePssMb(run.child.pid);
-    if (ring) {
-      // Set an alarm for a minute after the idle window, then sit idle until it rings.
-      const due = new Date(Date.now() + (IDLE_S + 45) * 1000);
-      const click = (box) => x11.xdotool(display, 'mousemove', g.x + box.cx, g.y + box.cy, 'click', 1);
-      click(place['#settings-btn']); await app.sleep(800);
-      click(place['#add-alarm-btn']); await app.sleep(1200);
-      x11.xdotool(display, 'mousemove', g.x + place['#alarm-time'].x + 12, g.y + place['#alarm-time'].cy, 'click', 1);
-      x11.xdotool(display, 'type', '--delay', '150', String(due.getHours()).padStart(2, '0'));
-      x11.xdotool(display, 'key', 'Right');
-      x11.xdotool(display, 'type', '--delay', '150', String(due.getMinutes()).padStart(2, '0'));
-      if (due.getDay() === 0 || due.getDay() === 6) click(place[daySelector(DAYS[due.getDay()])]);
-      await app.sleep(300);
-      click(place['#save-alarm']); await app.sleep(800);
-      click(place['#settings-btn']);
-      x11.xdotool(display, 'mousemove', 1, 1);
-    }
     [[out.idle], out.idleFps] = await Promise.all([cpuShare([run.child.pid], IDLE_S),
       framesPerSecond(counter, display, windowId, IDLE_S)]);
     if (ring) {
@@ -153,11 +142,6 @@ async function main() {
   const place = {};
   const layout = await openLayout();
   try {
-    Object.assign(place, await layout.boxes(null, ['#settings-btn']));
-    Object.assign(place, await layout.boxes(() => {
-      document.querySelector('.settings-panel').classList.add('visible');
-      document.getElementById('add-alarm-btn').click();
-    }, ['#add-alarm-btn', '#save-alarm', '#alarm-time', ...DAYS.map(daySelector)]));
     Object.assign(place, await layout.boxes(() => document.getElementById('alarm-notification').classList.remove('hidden'), ['#snooze-btn']));
   } finally { await layout.close(); }
   for (const box of Object.values(place)) for (const key of ['x', 'y', 'width', 'height']) box[key] = Math.round(box[key]);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # This build against a previous one and a bare window, side by side in one run:
 #
-#   bench/compare.sh [REV] [build-dir]     (default REV d44539e, build-dir build)
+#   bench/compare.sh [REV] [build-dir]     (default REV e792d18, build-dir build)
 #
+# e792d18 is from before the work on ringing and idle cost (90-96 % of a core
+# while ringing); nearer builds of that day do not compile.
 # REV's tree is exported with git archive and built once into
 # build-dir/bench-previous-REV (kept for later runs). Knobs (environment):
 #   IDLE_SECONDS   idle CPU window per program (default 30)
@@ -12,7 +14,7 @@
 # Figures only, no pass/fail; see bench/compare.js for what each row means.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-rev=${1:-d44539e}
+rev=${1:-e792d18}
 build=$(cd "${2:-$root/build}" && pwd)
 previous="$build/bench-previous-$rev"
 for bin in "$build/solvane" "$build/bench/bare_window" "$build/bench/frame_counter"; do
