@@ -1523,9 +1523,12 @@ function bindRepeatTypeButtons() {
 // engine's animation and sets each value once per cycle: at the cycle's start
 // and in the middle of the fall, which lasts a hundredth of a second, less
 // than one frame of the display, so it is shown as one step: two small
-// repaints a second, each of which costs the window a frame. The values go
-// into a rule of the stylesheet rather than the dots' style attributes, which
-// the window watches for changes that need a fresh repaint of the whole page.
+// repaints a second, each of which costs the window a frame. Each value gets
+// a rule of the stylesheet for the colon with a `data-blink` index, and a step
+// only sets that attribute: the engine then restyles the colon alone, where a
+// change to a rule's text restyles the whole page. Not the dots' style
+// attributes either: the window watches those for changes that need a fresh
+// repaint of the whole page.
 function startColonBlink() {
   const dots = Array.from(document.querySelectorAll('.dot'));
   const animations = dots.flatMap((dot) => (typeof dot.getAnimations === 'function'
@@ -1533,14 +1536,8 @@ function startColonBlink() {
   const sheet = Array.from(document.styleSheets).find((s) => /\/styles\.css$/.test(s.href || ''));
   if (animations.length === 0 || !sheet) return;
 
-  let rule;
-  try {
-    rule = sheet.cssRules[sheet.insertRule('.dot {}', sheet.cssRules.length)];
-  } catch (error) {
-    // A sheet the page may not edit (loaded from another origin): the
-    // engine keeps playing the blink.
-    return;
-  }
+  const colon = dots[0].closest('.colon');
+  if (!colon) return;
 
   const first = animations[0];
   const cycle = first.effect.getComputedTiming().duration;
@@ -1564,7 +1561,16 @@ function startColonBlink() {
   }
   const kept = stops.filter((stop) => stop.at < 1);
   const changes = kept.map((stop) => stop.at);
-  const values = kept.map((stop) => stop.value);
+  try {
+    kept.forEach((stop, index) => sheet.insertRule(
+      `.colon[data-blink="${index}"] .dot { opacity: ${stop.value}; }`, sheet.cssRules.length));
+  } catch (error) {
+    // A sheet the page may not edit (loaded from another origin): the
+    // engine keeps playing the blink, in the phase it had.
+    first.currentTime = performance.now() - started;
+    first.play();
+    return;
+  }
   animations.forEach((animation) => animation.cancel());
 
   function step() {
@@ -1572,7 +1578,7 @@ function startColonBlink() {
     const phase = (((performance.now() - started) % cycle) + 0.5) / cycle;
     let index = 0;
     while (index + 1 < changes.length && changes[index + 1] <= phase) index++;
-    rule.style.opacity = values[index];
+    colon.dataset.blink = String(index);
     const next = index + 1 < changes.length ? changes[index + 1] : 1;
     setTimeout(step, Math.max(1, (next - phase) * cycle));
   }

@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* kHandler = "__shell_timing";
 
-void on_message(WebKitUserContentManager*, JSCValue*, gpointer) {
+// WebKitGTK 4.1 passes the message as a WebKitJavascriptResult.
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
     std::fprintf(stderr, "shell-timing: DOMContentLoaded %lld.%09lld\n", static_cast<long long>(ns / 1'000'000'000),
