@@ -8,7 +8,8 @@ first note's attack (a click shows there), each note's onset, dominant
 frequency and peak level, the longest stretch of digital silence inside a
 note (an underrun shows there), and how the note opens after a rest: its level
 in the first millisecond after the rest's digital silence, as a share of its
-peak (a note whose attack was lost starts loud, with a click). The test compares these with the tone's table.
+peak (a note whose attack was lost starts loud, with a click). The test
+compares these with the tone's table.
 """
 import json
 import sys
