@@ -21,7 +21,7 @@ const { execFile } = require('node:child_process');
 const x11 = require('../tests/e2e/support/x11');
 const app = require('../tests/e2e/support/app');
 const { openLayout, WINDOW } = require('../tests/e2e/support/layout');
-const { startPulse, analyse } = require('../tests/e2e/support/pulse');
+const { startPulse, analyse, lostAttack } = require('../tests/e2e/support/pulse');
 const storage = require('../tests/e2e/support/local-storage');
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, word, i, all) =>
@@ -71,12 +71,12 @@ async function cpuShare(pids, seconds) {
 // when the recording began has no onset in it (its start was not recorded)
 // and is left out: counted, it stood up to half a beat off the grid. Dropouts
 // are notes with a run of digital silence inside them or that lost the start
-// of their 20 ms attack (an underrun's click; see analyse_tone.py).
+// of their attack (an underrun's click).
 const NOTE_ATTACK_MS = 20;
 function jitter(notes) {
   const heard = notes.filter((n) => n.onset * 1000 > NOTE_ATTACK_MS);
   const onsets = heard.map((n) => n.onset * 1000);
-  const dropouts = heard.filter((n) => n.longest_silence_ms > 1 || (n.opening !== null && n.opening > 0.1)).length;
+  const dropouts = heard.filter((n) => n.longest_silence_ms > 1 || lostAttack(n)).length;
   if (onsets.length < 4) return { p50: NaN, p99: NaN, gaps: NaN, dropouts, notes: onsets.length };
   const k = onsets.map((t) => Math.round((t - onsets[0]) / BEAT_MS));
   const offsets = onsets.map((t, i) => t - k[i] * BEAT_MS).sort((a, b) => a - b);

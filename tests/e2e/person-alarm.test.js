@@ -17,7 +17,7 @@ const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const { openLayout } = require('./support/layout');
-const { analyse } = require('./support/pulse');
+const { analyse, lostAttack } = require('./support/pulse');
 const { storedItems, ALARMS_ITEM } = require('./support/local-storage');
 const { openSession, pixelsDiffering, shots } = require('./support/person');
 const { artifactsDir } = require('../support/artifacts.js');
@@ -242,9 +242,8 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   const settled = Math.max(0, notes.findIndex((n) => n.onset >= notes[0].onset + 2));
   const drift = notes[notes.length - 1].onset - notes[settled].onset - (notes.length - 1 - settled) * step;
   const gaps = notes.filter((n) => n.longest_silence_ms >= 2);
-  // Each note after a rest opens with its 20 ms attack, not part-way up it:
-  // its first millisecond stays under a tenth of its peak (about 5 % whole).
-  const lostAttacks = notes.filter((n) => n.opening !== null && n.opening > 0.1);
+  // Each note after a rest opens with its 20 ms attack, not part-way up it.
+  const lostAttacks = notes.filter(lostAttack);
   const found = `pitches off ${JSON.stringify(pitchesOff)}; intervals ${intervals.map((x) => x.toFixed(3))}, step ${step} s; ` +
     `gaps ${gaps.map((n) => `${n.longest_silence_ms.toFixed(1)} ms at ${n.onset} s`)}; ` +
     `attacks lost ${lostAttacks.map((n) => `${n.opening.toFixed(2)} at ${n.onset} s`)}`;

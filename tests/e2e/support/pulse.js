@@ -43,4 +43,9 @@ function analyse(file) {
   return JSON.parse(text);
 }
 
-module.exports = { startPulse, analyse, RATE };
+// A note of `analyse` that opened part-way up its 20 ms attack (its first
+// millisecond above a tenth of its peak; whole, about 5 %): the sound server
+// dropped its start, heard as a click.
+const lostAttack = (note) => note.opening !== null && note.opening > 0.1;
+
+module.exports = { startPulse, analyse, lostAttack, RATE };
