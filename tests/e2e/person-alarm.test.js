@@ -242,8 +242,10 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   const settled = Math.max(0, notes.findIndex((n) => n.onset >= notes[0].onset + 2));
   const drift = notes[notes.length - 1].onset - notes[settled].onset - (notes.length - 1 - settled) * step;
   const gaps = notes.filter((n) => n.longest_silence_ms >= 2);
-  // Each note after a rest opens with its 20 ms attack, not part-way up it.
-  const lostAttacks = notes.filter(lostAttack);
+  // Each note after a rest opens with its 20 ms attack, not part-way up it;
+  // again after the output's first two seconds, whose start-up may cut the
+  // first note's attack.
+  const lostAttacks = notes.slice(settled).filter(lostAttack);
   const found = `pitches off ${JSON.stringify(pitchesOff)}; intervals ${intervals.map((x) => x.toFixed(3))}, step ${step} s; ` +
     `gaps ${gaps.map((n) => `${n.longest_silence_ms.toFixed(1)} ms at ${n.onset} s`)}; ` +
     `attacks lost ${lostAttacks.map((n) => `${n.opening.toFixed(2)} at ${n.onset} s`)}`;
