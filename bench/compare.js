@@ -5,14 +5,14 @@
 //   node bench/compare.js --current BUILD --previous BUILD [--idle S] [--ring S] [--rounds N]
 //
 // For each program and round: start to DOMContentLoaded and to the first
-// painted clock, the process tree's PSS after a settle, idle CPU and frames
-// per second over --idle seconds, then (the two apps only) while a real alarm
-// rings (put in the app's own storage before it starts, due in the first
-// whole minute after the idle window): the tree's CPU, the X server's and the
-// frames per second over --ring seconds, and the recorded tone's note-onset
-// jitter against its 500 ms beat and its dropouts. Frames are counted from
-// the X server's damage reports (bench/frame_counter), so every program is
-// measured the same way.
+// painted clock, the process tree's PSS after a settle, idle CPU, thread
+// wakeups and frames per second over --idle seconds, then (the two apps
+// only) while a real alarm rings (put in the app's own storage before it
+// starts, due in the first whole minute after the idle window): the tree's
+// CPU, the X server's and the frames per second over --ring seconds, and the
+// recorded tone's note-onset jitter against its 500 ms beat and its
+// dropouts. Frames are counted from the X server's damage reports
+// (bench/frame_counter), so every program is measured the same way.
 // Figures only, no pass/fail.
 // bench/compare.sh builds the previous build and calls this.
 const fs = require('node:fs');
@@ -41,6 +41,23 @@ function treeTicks(pid) {
     } catch { return 0; }
   };
   return [pid, ...app.descendants(pid).map((p) => p.pid)].reduce((sum, p) => sum + read(p), 0);
+}
+// Context switches of every thread in the tree: on this kind of machine a
+// thread's wakeup costs far more than the little work most idle wakeups do,
+// and the count varies much less between rounds than the CPU time.
+function treeSwitches(pid) {
+  let sum = 0;
+  for (const p of [pid, ...app.descendants(pid).map((c) => c.pid)]) {
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch { continue; }
+    for (const task of tasks) {
+      try {
+        const status = fs.readFileSync(`/proc/${p}/task/${task}/status`, 'utf8');
+        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
+      } catch { /* ended */ }
+    }
+  }
+  return sum;
 }
 function treePssMb(pid) {
   let kb = 0;
@@ -111,8 +128,10 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring, count
     }
     await app.sleep(Math.max(0, SETTLE_S * 1000 - (Date.now() - started)));
     out.pss = treePssMb(run.child.pid);
+    const switchesBefore = treeSwitches(run.child.pid);
     [[out.idle], out.idleFps] = await Promise.all([cpuShare([run.child.pid], IDLE_S),
       framesPerSecond(counter, display, windowId, IDLE_S)]);
+    out.idleWakeups = (treeSwitches(run.child.pid) - switchesBefore) / IDLE_S;
     if (ring) {
       const shotFile = path.join(home.dir, 'ring.png');
       await app.waitFor(() => {
@@ -175,6 +194,7 @@ async function main() {
   const rows = [
     ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
     ['idle CPU (one core)', '%', 'idle'], ['idle frames per second', '', 'idleFps'],
+    ['idle thread wakeups per second', '', 'idleWakeups'],
     ['ringing CPU, app tree', '%', 'ringing'], ['ringing frames per second', '', 'ringFps'], ['ringing CPU, X server', '%', 'xserver'],
     ['note onsets off the beat, p50', 'ms', 'p50'], ['note onsets off the beat, p99', 'ms', 'p99'], ['gaps in the tone', '', 'gaps'], ['notes with a dropout', '', 'dropouts'],
     ['notes recorded', '', 'notes'],
@@ -190,7 +210,7 @@ async function main() {
   }
   // Single rounds of the CPU figures vary a lot; the rounds show an outlier.
   if (ROUNDS > 1) {
-    for (const key of ['idle', 'ringing', 'p99', 'dropouts']) {
+    for (const key of ['idle', 'idleWakeups', 'ringing', 'p99', 'dropouts']) {
       console.log(`rounds, ${key}: ${['this build', 'previous', 'bare window']
         .map((n) => `${n} ${results[n].map((r) => f(r[key])).join(' ')}`).join('; ')}`);
     }
