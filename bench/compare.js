@@ -42,22 +42,30 @@ function treeTicks(pid) {
   };
   return [pid, ...app.descendants(pid).map((p) => p.pid)].reduce((sum, p) => sum + read(p), 0);
 }
-// Context switches of every thread in the tree: on this kind of machine a
-// thread's wakeup costs far more than the little work most idle wakeups do,
-// and the count varies much less between rounds than the CPU time.
+// Context switches of each thread in the tree, by thread id: on this kind of
+// machine a thread's wakeup costs far more than the little work most idle
+// wakeups do, and the count varies much less between rounds than the CPU
+// time. A thread that ends within the window takes its count with it.
 function treeSwitches(pid) {
-  let sum = 0;
+  const counts = new Map();
   for (const p of [pid, ...app.descendants(pid).map((c) => c.pid)]) {
     let tasks = [];
     try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch { continue; }
     for (const task of tasks) {
       try {
         const status = fs.readFileSync(`/proc/${p}/task/${task}/status`, 'utf8');
+        let sum = 0;
         for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
+        counts.set(task, sum);
       } catch { /* ended */ }
     }
   }
-  return sum;
+  return counts;
+}
+function wakeupsPerSecond(before, after, seconds) {
+  let sum = 0;
+  for (const [task, count] of after) sum += count - (before.get(task) || 0);
+  return sum / seconds;
 }
 function treePssMb(pid) {
   let kb = 0;
@@ -131,7 +139,7 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring, count
     const switchesBefore = treeSwitches(run.child.pid);
     [[out.idle], out.idleFps] = await Promise.all([cpuShare([run.child.pid], IDLE_S),
       framesPerSecond(counter, display, windowId, IDLE_S)]);
-    out.idleWakeups = (treeSwitches(run.child.pid) - switchesBefore) / IDLE_S;
+    out.idleWakeups = wakeupsPerSecond(switchesBefore, treeSwitches(run.child.pid), IDLE_S);
     if (ring) {
       const shotFile = path.join(home.dir, 'ring.png');
       await app.waitFor(() => {
