@@ -40,6 +40,11 @@ const AudioPlayer = (function () {
     // heard as a click and up to 25 ms late). A constant far below the
     // smallest step of any output keeps the stream fed without a sound.
     const KEEP_FED_LEVEL = 1e-7;
+    // Every playback starts a new sound output, and its start-up drops up to
+    // about the first 75 ms it is handed (WebKitGTK, measured): a note booked
+    // at once lost its attack, a short beep nearly half of itself. The first
+    // note waits this long, while the output already runs on the constant.
+    const OUTPUT_START_SECONDS = 0.2;
 
     let audioContext = null;
     let gainNode = null;
@@ -143,7 +148,7 @@ const AudioPlayer = (function () {
         let n = 0;
         // Times are computed from the grid's origin, not summed, so hours of
         // steps gather no rounding drift.
-        let origin = context.currentTime;
+        let origin = context.currentTime + OUTPUT_START_SECONDS;
         let sinceOrigin = 0;
         function book() {
             if (!isPlaying || mine !== playback) return;
@@ -299,12 +304,13 @@ const AudioPlayer = (function () {
             const frequency = sound.frequencies[n];
             if (frequency > 0) oscillators.push(createOscillator(sound.type, frequency, PREVIEW_NOTE_SECONDS, when));
         }, mine);
-        // The sample ends with its last step; this timer only releases the
-        // context afterwards, the notes themselves are already booked.
+        // The sample ends with its last step, after the output's start;
+        // this timer only releases the context afterwards, the notes
+        // themselves are already booked.
         previewTimeout = setTimeout(function () {
             previewTimeout = null;
             if (mine === playback) stop();
-        }, noteCount * PREVIEW_STEP_MS);
+        }, OUTPUT_START_SECONDS * 1000 + noteCount * PREVIEW_STEP_MS);
     }
 
     function getAvailableSounds() {

@@ -237,15 +237,13 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   const sorted = [...intervals].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   const onTime = intervals.filter((interval) => Math.abs(interval - step) < 0.02).length / intervals.length;
-  // Drift over the notes after the output's first two seconds, whose
-  // start-up moves the first notes by up to about 40 ms.
-  const settled = Math.max(0, notes.findIndex((n) => n.onset >= notes[0].onset + 2));
-  const drift = notes[notes.length - 1].onset - notes[settled].onset - (notes.length - 1 - settled) * step;
+  // Drift from the very first note: the sound output's start-up must not
+  // swallow the start of the tone.
+  const drift = notes[notes.length - 1].onset - notes[0].onset - (notes.length - 1) * step;
   const gaps = notes.filter((n) => n.longest_silence_ms >= 2);
-  // Each note after a rest opens with its 20 ms attack, not part-way up it;
-  // again after the output's first two seconds, whose start-up may cut the
-  // first note's attack.
-  const lostAttacks = notes.slice(settled).filter(lostAttack);
+  // Each note opens with its 20 ms attack, not part-way up it, the first
+  // one included.
+  const lostAttacks = notes.filter(lostAttack);
   const found = `pitches off ${JSON.stringify(pitchesOff)}; intervals ${intervals.map((x) => x.toFixed(3))}, step ${step} s; ` +
     `gaps ${gaps.map((n) => `${n.longest_silence_ms.toFixed(1)} ms at ${n.onset} s`)}; ` +
     `attacks lost ${lostAttacks.map((n) => `${n.opening.toFixed(2)} at ${n.onset} s`)}`;

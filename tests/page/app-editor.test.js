@@ -340,8 +340,9 @@ test('the preview button plays the selected tone', async () => {
     page.byId('alarm-sound').value = 'classic-alarm';
     page.click('preview-sound');
     assert.equal(page.playing(), true);
-    // The sample's notes are booked on the audio clock at once, 250 ms apart.
-    assert.deepEqual(page.audio.notes().map((n) => [n.frequency, n.start]), [[660, 0], [880, 0.25]]);
+    // The sample's notes are booked on the audio clock at once, 250 ms apart,
+    // the first once the new sound output has started.
+    assert.deepEqual(page.audio.notes().map((n) => [n.frequency, n.start]), [[660, 0.2], [880, 0.45]]);
     assert.ok(!page.hasClass('alarm-modal', 'hidden'));
     assert.deepEqual(page.storedAlarms(), []);
   } finally {

@@ -5,6 +5,9 @@ const { loadPage } = require('./support/load-page');
 const { installFakeAudio } = require('./support/fake-audio');
 
 const EPSILON = 1e-9;
+// A playback's first note waits this long for the new sound output to start.
+const FIRST_MS = 200;
+const FIRST = FIRST_MS / 1000;
 
 async function withPlayer(options, body) {
   let audio = null;
@@ -67,9 +70,10 @@ function assertNotes(audio, context, { type, noteMs, notes, until = Infinity }, 
   });
 }
 
-// [startMs, frequency] for `steps` steps of a pitch sequence at `tempo`.
+// [startMs, frequency] for the steps of a pitch sequence at `tempo`, from
+// the playback's first note.
 function steps(frequencies, tempo) {
-  return frequencies.map((f, i) => [i * tempo, f]).filter(([, f]) => f > 0);
+  return frequencies.map((f, i) => [FIRST_MS + i * tempo, f]).filter(([, f]) => f > 0);
 }
 
 test('alarm tones play their notes step by step', async () => {
@@ -88,10 +92,10 @@ test('alarm tones play their notes step by step', async () => {
   for (const [id, type, tempo, sequence] of tones) {
     await withPlayer({}, ({ player, audio, page }) => {
       player.playAlarm(id, { startVolume: 0.5, endVolume: 0.5, duration: 0 });
-      page.clock.tick((sequence.length - 1) * tempo);
+      page.clock.tick(FIRST_MS + (sequence.length - 1) * tempo);
       const context = audio.lastContext();
       assert.equal(audio.contexts.length, 1, id);
-      const until = (sequence.length - 1) * tempo / 1000;
+      const until = (FIRST_MS + (sequence.length - 1) * tempo) / 1000;
       assertNotes(audio, context, { type, noteMs: tempo * 0.8, notes: steps(sequence, tempo), until }, id);
       assert.equal(player.isPlaying(), true, id);
       // The following notes are already booked on the audio clock.
@@ -113,16 +117,16 @@ test('random tones draw every pitch anew from their own list', async () => {
       const draws = [0, 0.9999, 0.5, 0.2, 0.5];
       page.window.Math.random = () => draws.shift();
       player.playAlarm(id, { duration: 0 });
-      page.clock.tick(4 * tempo);
+      page.clock.tick(FIRST_MS + 4 * tempo);
       const expected = [0, 0.9999, 0.5, 0.2, 0.5].map((r) => list[Math.floor(r * list.length)]);
       assertNotes(audio, audio.lastContext(),
-        { type: 'sine', noteMs: tempo * 0.8, notes: steps(expected, tempo), until: 4 * tempo / 1000 }, id);
+        { type: 'sine', noteMs: tempo * 0.8, notes: steps(expected, tempo), until: (FIRST_MS + 4 * tempo) / 1000 }, id);
     });
     // Real draws stay inside the list.
     await withPlayer({}, ({ player, audio, page }) => {
       player.playAlarm(id, { duration: 0 });
-      page.clock.tick(199 * tempo);
-      const pitches = sounded(audio, audio.lastContext(), 199 * tempo / 1000).map((n) => n.frequency);
+      page.clock.tick(FIRST_MS + 199 * tempo);
+      const pitches = sounded(audio, audio.lastContext(), (FIRST_MS + 199 * tempo) / 1000).map((n) => n.frequency);
       assert.equal(pitches.length, 200, id);
       assert.ok(pitches.every((f) => list.includes(f)), `${id}: ${pitches.filter((f) => !list.includes(f))}`);
       assert.ok(new Set(pitches).size > 1, `${id}: drawn anew each note`);
@@ -134,9 +138,9 @@ test('an unknown tone id plays gentle-rise', async () => {
   for (const id of ['no-such-tone', '', undefined, 'toString', '__proto__']) {
     await withPlayer({}, ({ player, audio, page }) => {
       player.playAlarm(id, { duration: 0 });
-      page.clock.tick(1000);
+      page.clock.tick(FIRST_MS + 1000);
       assertNotes(audio, audio.lastContext(),
-        { type: 'sine', noteMs: 400, notes: steps([262, 330, 392], 500), until: 1 }, String(id));
+        { type: 'sine', noteMs: 400, notes: steps([262, 330, 392], 500), until: FIRST + 1 }, String(id));
     });
   }
 });
@@ -197,7 +201,7 @@ test('a fade that does not rise, or has no length, leaves the start volume alone
 test('every playback runs on a fresh context that stop closes', async () => {
   await withPlayer({}, async ({ player, audio, page }) => {
     player.playAlarm('classic-alarm', { duration: 0 });
-    page.clock.tick(100);
+    page.clock.tick(FIRST_MS + 100);
     const first = audio.lastContext();
     const sounding = audio.notes(first)[0].oscillator;
     const booked = audio.notes(first).length;
@@ -220,12 +224,12 @@ test('stop silences everything, is safe twice and while idle', async () => {
     assert.equal(audio.contexts.length, 0, 'stop while idle makes no context');
 
     player.playAlarm('digital-beep', {});
-    page.clock.tick(1030);
+    page.clock.tick(FIRST_MS + 1030);
     const context = audio.lastContext();
     const master = masterOf(audio, context);
-    const sounding = audio.notes(context).filter((n) => !n.ended && n.start <= 1.03);
+    const sounding = audio.notes(context).filter((n) => !n.ended && n.start <= FIRST + 1.03);
     assert.equal(sounding.length, 1);
-    const ahead = audio.notes(context).filter((n) => n.start > 1.03);
+    const ahead = audio.notes(context).filter((n) => n.start > FIRST + 1.03);
     assert.ok(ahead.length > 0, 'notes booked ahead');
     player.stop();
     player.stop();
@@ -234,12 +238,12 @@ test('stop silences everything, is safe twice and while idle', async () => {
     assert.equal(context.closeCalls, 1);
     assert.equal(context.state, 'closed');
     const [scheduled, immediate] = sounding[0].oscillator.stopCalls;
-    near(scheduled.when, 1.16, 'scheduled end of the note');
+    near(scheduled.when, FIRST + 1.16, 'scheduled end of the note');
     assert.equal(immediate.when, 0, 'stopped at once');
-    for (const note of ahead) assert.ok(note.oscillator.stopTime <= 1.03 + EPSILON, 'a booked note never sounds');
+    for (const note of ahead) assert.ok(note.oscillator.stopTime <= FIRST + 1.03 + EPSILON, 'a booked note never sounds');
     const last = master.gain.events[master.gain.events.length - 1];
     assert.deepEqual([last.type, last.value], ['set', 0]);
-    near(last.time, 1.03, 'silenced at stop');
+    near(last.time, FIRST + 1.03, 'silenced at stop');
     assert.deepEqual(master.connections, []);
     const created = audio.oscillators.length;
     page.clock.tick(10_000);
@@ -255,14 +259,14 @@ test('a suspended context is resumed; webkitAudioContext serves where AudioConte
     assert.equal(audio.lastContext().resumeCalls, 1);
     await settle();
     assert.equal(audio.lastContext().state, 'running');
-    page.clock.tick(120);
-    assert.equal(sounded(audio, audio.lastContext(), 0.12).length, 2);
+    page.clock.tick(FIRST_MS + 120);
+    assert.equal(sounded(audio, audio.lastContext(), FIRST + 0.12).length, 2);
   });
   await withPlayer({ audio: { name: 'webkitAudioContext' } }, ({ player, audio, page }) => {
     assert.equal(page.window.AudioContext, undefined);
     player.preview('classic-alarm');
     assert.equal(audio.contexts.length, 1);
-    assert.deepEqual(sounded(audio, audio.lastContext(), 0).map((n) => n.frequency), [660]);
+    assert.deepEqual(sounded(audio, audio.lastContext(), FIRST).map((n) => n.frequency), [660]);
   });
 });
 
@@ -293,7 +297,7 @@ test('previews play at most six list entries 250 ms apart and stop themselves', 
       player.preview(id);
       const context = audio.lastContext();
       assert.deepEqual(masterOf(audio, context).gain.events, [{ type: 'set', value: 0.6, time: 0 }], id);
-      const length = sequence.length * 250;
+      const length = FIRST_MS + sequence.length * 250;
       page.clock.tick(length - 1);
       assert.equal(player.isPlaying(), true, `${id}: still playing before its end`);
       page.clock.tick(1);
@@ -310,11 +314,11 @@ test('previews play at most six list entries 250 ms apart and stop themselves', 
 test('a new preview or alarm supersedes a preview completely', async () => {
   await withPlayer({}, async ({ player, audio, page }) => {
     player.preview('harp');
-    page.clock.tick(600);
+    page.clock.tick(FIRST_MS + 600);
     const first = audio.lastContext();
     player.preview('classic-alarm');
     const second = audio.lastContext();
-    page.clock.tick(499);
+    page.clock.tick(FIRST_MS + 499);
     assert.equal(player.isPlaying(), true, 'the first preview\'s timer did not stop the second');
     page.clock.tick(1);
     assert.equal(player.isPlaying(), false);
@@ -330,7 +334,7 @@ test('a new preview or alarm supersedes a preview completely', async () => {
     assert.equal(player.isPlaying(), true, 'the alarm outlives the preview it replaced');
     await settle();
     assert.equal(alarm.state, 'running');
-    assert.equal(sounded(audio, alarm, 5).length, 51);
+    assert.equal(sounded(audio, alarm, FIRST + 5).length, 51);
     assert.equal(audio.contexts.filter((c) => c.state !== 'closed').length, 1);
 
     player.preview('harp');
@@ -361,17 +365,17 @@ test('an hour of ringing keeps only sounding notes listed', async () => {
   await withPlayer({}, ({ player, audio, page }) => {
     player.playAlarm('rooster', {});
     // An hour plus a little, so the stop falls while a note sounds.
-    page.clock.tick(3600 * 1000 + 30);
+    page.clock.tick(FIRST_MS + 3600 * 1000 + 30);
     const context = audio.lastContext();
-    assert.equal(sounded(audio, context, 3600.03).length, 36001);
+    assert.equal(sounded(audio, context, FIRST + 3600.03).length, 36001);
     const before = audio.oscillators.map((osc) => osc.stopCalls.length);
     player.stop();
     const silenced = audio.oscillators.filter((osc, i) => osc.stopCalls.length > before[i]);
     // Only the note still sounding and the ones booked ahead (at most a
     // second of them) are left to silence.
-    const started = silenced.filter((osc) => osc.startTime <= 3600.03);
+    const started = silenced.filter((osc) => osc.startTime <= FIRST + 3600.03);
     assert.equal(started.length, 1);
-    assert.equal(started[0].startTime, 3600);
+    near(started[0].startTime, FIRST + 3600, 'the sounding note');
     assert.ok(silenced.length <= 12, `silenced ${silenced.length}`);
     const ended = audio.oscillators.filter((osc) => osc.ended).length;
     assert.equal(ended, 36000);
@@ -385,10 +389,10 @@ test('notes keep the beat on the audio clock when the page runs its timers late'
     // each due timer once, at the end of the jump).
     for (let i = 0; i < 10; i += 1) page.clock.jump(700);
     const context = audio.lastContext();
-    const notes = sounded(audio, context, 7);
+    const notes = sounded(audio, context, FIRST + 7);
     assert.equal(notes.length, 47, 'one note every 150 ms, none missing');
     notes.forEach((note, i) => {
-      near(note.start, i * 0.15, `note ${i} on the grid`);
+      near(note.start, FIRST + i * 0.15, `note ${i} on the grid`);
       assert.equal(note.frequency, i % 2 === 0 ? 660 : 880, `note ${i} pitch`);
     });
   });
