@@ -33,6 +33,8 @@ const SETTLE_S = 8;
 const BEAT_MS = 500;  // the default tone's note spacing
 const CLK_TCK = 100;
 
+// A process and all its descendants.
+const treePids = (pid) => [pid, ...app.descendants(pid).map((child) => child.pid)];
 function treeTicks(pid) {
   const read = (p) => {
     try {
@@ -40,7 +42,7 @@ function treeTicks(pid) {
       return Number(fields[11]) + Number(fields[12]);
     } catch { return 0; }
   };
-  return [pid, ...app.descendants(pid).map((p) => p.pid)].reduce((sum, p) => sum + read(p), 0);
+  return treePids(pid).reduce((sum, p) => sum + read(p), 0);
 }
 // Context switches of each thread in the tree, by thread id: on this kind of
 // machine a thread's wakeup costs far more than the little work most idle
@@ -48,7 +50,7 @@ function treeTicks(pid) {
 // time. A thread that ends within the window takes its count with it.
 function treeSwitches(pid) {
   const counts = new Map();
-  for (const p of [pid, ...app.descendants(pid).map((c) => c.pid)]) {
+  for (const p of treePids(pid)) {
     let tasks = [];
     try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch { continue; }
     for (const task of tasks) {
@@ -69,7 +71,7 @@ function wakeupsPerSecond(before, after, seconds) {
 }
 function treePssMb(pid) {
   let kb = 0;
-  for (const p of [pid, ...app.descendants(pid).map((c) => c.pid)]) {
+  for (const p of treePids(pid)) {
     try { kb += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))[1]); } catch { /* gone */ }
   }
   return kb / 1024;
