@@ -19,29 +19,114 @@ constexpr guint kRestoreMs = 60;
 constexpr std::string_view kBeat = "beat";
 
 // Page side: after a class or inline style changes, once the page has painted
-// the change (two animation frames), ask for a fresh store. While an animation
-// that moves something runs, ask on a steady beat, since each of its frames
-// may leave the previous position behind. Once a second: each fresh store is
-// a whole-window repaint, and one per frame of the shake (eight a second)
-// measured about twice the ringing page's own CPU; a smear now lives at most
-// a second.
+// the change (two animation frames), ask for a fresh store.
+//
+// Something that moves leaves its previous position behind in every frame.
+// An animation that holds each keyframe until the next (step-end, as the
+// ringing clock's shake and pulse are) changes only at its keyframes: the
+// watcher then plays such animations itself, one step per fresh store. It
+// pauses them and asks for a fresh store on the grid of their keyframes; the
+// view's new height reaches the page as a resize, and there each animation is
+// set to its next keyframe, so the new pose is painted whole into the new
+// store, once, with nothing of the old one left. The step is the greatest
+// common divisor of the keyframes' times. A free-running movement cannot be
+// met that way; it gets a fresh store once a second (each is a whole-window
+// repaint), so a smear lives at most a second.
 constexpr const char* kWatcher = R"JS(
 (function () {
     'use strict';
     var post = function (what) { window.webkit.messageHandlers.__shell_fresh_paint.postMessage(what || ''); };
+    var FREE_BEAT_MS = 1000;
+    var SHORTEST_STEP_MS = 1000 / 30;
+    // How long before a keyframe the beat asks for the store whose resize
+    // is to bring it: the way there and back to the window.
+    var LEAD_MS = 10;
     var waiting = false;
-    var beat = null;
-    var BEAT_MS = 1000;
-    function moves(animation) {
+    var timer = null;
+    var beatMs = 0;
+    // The held animations being stepped: { animation, origin } with origin
+    // the time at which its current time was zero.
+    var driven = [];
+    var stepMs = 0;
+    var lastStep = 0;
+    function frames(animation) {
         var effect = animation.effect;
-        if (animation.playState !== 'running' || !effect || typeof effect.getKeyframes !== 'function') return false;
-        return effect.getKeyframes().some(function (frame) { return 'transform' in frame || 'translate' in frame || 'rotate' in frame; });
+        return effect && typeof effect.getKeyframes === 'function' ? effect.getKeyframes() : [];
+    }
+    function moves(animation) {
+        return frames(animation).some(function (frame) { return 'transform' in frame || 'translate' in frame || 'rotate' in frame; });
+    }
+    function holds(animation) {
+        var list = frames(animation);
+        return list.length > 1 && animation.effect.getComputedTiming().iterations === Infinity &&
+            list.slice(0, -1).every(function (frame) { return /^(step-end|steps\(1(, *(end|jump-end))?\))$/.test(frame.easing); });
+    }
+    function gcd(a, b) { return b < 1 ? a : gcd(b, a % b); }
+    function keyframeStep(animation) {
+        var duration = animation.effect.getComputedTiming().duration;
+        return frames(animation).reduce(function (step, frame) { return gcd(step, Math.round(frame.computedOffset * duration)); }, 0);
+    }
+    function step() {
+        var now = performance.now();
+        lastStep = now;
+        driven.forEach(function (entry) {
+            // Just past the nearest keyframe: timers are not exact.
+            entry.animation.currentTime = Math.round((now - entry.origin) / stepMs) * stepMs + 1;
+        });
+    }
+    function release() {
+        var now = performance.now();
+        driven.forEach(function (entry) {
+            entry.animation.currentTime = now - entry.origin;
+            entry.animation.play();
+        });
+        driven = [];
+    }
+    function schedule() {
+        if (timer !== null) clearTimeout(timer);
+        timer = null;
+        if (beatMs === 0) return;
+        var delay = beatMs;
+        if (driven.length > 0) {
+            var since = performance.now() - driven[0].origin;
+            delay = (Math.floor(since / stepMs) + 1) * stepMs - since - LEAD_MS;
+            // The keyframe just ahead was asked for already.
+            if (delay < stepMs / 2) delay += stepMs;
+        }
+        timer = setTimeout(onBeat, delay);
+    }
+    function setBeat(ms) {
+        if (ms === beatMs && (timer !== null || ms === 0)) return;
+        beatMs = ms;
+        schedule();
+    }
+    function onBeat() {
+        timer = null;
+        if (!checkMovement()) return;
+        post('beat');
+        // Should the resize not come (the view too small to shorten), the
+        // animations still go on.
+        if (driven.length > 0 && performance.now() - lastStep > 2 * stepMs) step();
     }
     function checkMovement() {
-        var moving = typeof document.getAnimations === 'function' && document.getAnimations().some(moves);
-        if (moving && beat === null) beat = setInterval(function () { if (!checkMovement()) return; post('beat'); }, BEAT_MS);
-        if (!moving && beat !== null) { clearInterval(beat); beat = null; }
-        return moving;
+        var all = typeof document.getAnimations === 'function' ? document.getAnimations() : [];
+        driven = driven.filter(function (entry) { return all.indexOf(entry.animation) >= 0; });
+        var running = all.filter(function (animation) { return animation.playState === 'running'; });
+        var held = running.filter(holds);
+        if (held.some(moves) || driven.some(function (entry) { return moves(entry.animation); })) {
+            var now = performance.now();
+            held.forEach(function (animation) {
+                driven.push({ animation: animation, origin: now - animation.currentTime });
+                animation.pause();
+                lastStep = now;
+            });
+            stepMs = Math.max(SHORTEST_STEP_MS, driven.reduce(function (s, entry) { return gcd(s, keyframeStep(entry.animation)); }, 0));
+        } else {
+            release();
+        }
+        var freeMoving = running.some(function (animation) { return moves(animation) && held.indexOf(animation) < 0; });
+        setBeat(driven.length > 0 ? stepMs : freeMoving ? FREE_BEAT_MS : 0);
+        return beatMs > 0;
     }
     function changed() {
         if (waiting) return;
@@ -57,6 +142,7 @@ constexpr const char* kWatcher = R"JS(
     function watch() {
         new MutationObserver(changed).observe(document.documentElement,
             { attributes: true, attributeFilter: ['class', 'style', 'hidden'], subtree: true });
+        window.addEventListener('resize', function () { if (driven.length > 0) step(); });
     }
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch, { once: true });
     else watch();
@@ -81,6 +167,9 @@ void shorten(GtkWidget* view) {
     GtkAllocation shorter;
     gtk_widget_get_allocation(view, &shorter);
     shorter.height -= 1;
+    // WebKit paints its new store whole and redraws the view itself; GTK's
+    // own redraw of the changed allocation would draw the view once more.
+    gtk_widget_set_redraw_on_allocate(view, FALSE);
     // Only the view's allocation changes, never a size request: a request
     // would reach the fixed-size window, which then keeps the changed size.
     gtk_widget_size_allocate(view, &shorter);

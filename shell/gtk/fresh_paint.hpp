@@ -9,9 +9,10 @@
 // empty and is painted whole, so after every change of the page's classes or
 // inline styles the view is given a one pixel shorter allocation for a moment
 // and then its own size again: WebKit builds a fresh store from one full
-// repaint. While the page animates something that moves (a transform), a
-// steady beat flips the view between the two heights until the movement
-// ends, one fresh store a beat.
+// repaint. While the page animates something that moves, each new position
+// needs a fresh store too: an animation that holds its keyframes is stepped
+// by the page-side watcher, one keyframe per fresh store; a free-running
+// movement gets a fresh store once a second until it ends.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -2,9 +2,10 @@
 // The real application paints no stale pixels: after the editor has been
 // shown and closed, and after a real alarm has rung and been snoozed and then
 // stopped, the transparent area below the clock face is as it was before.
-// Painting in software over a transparent window is where stale pixels have
-// shown: the overlay's buttons, the editor's lower half and the shaking
-// clock's smeared edges stayed drawn below the face.
+// While an alarm rings, the shaking clock leaves no copies of its earlier
+// positions at its edges. Painting in software over a transparent window is
+// where stale pixels have shown: the overlay's buttons, the editor's lower
+// half and the shaking clock's smeared edges stayed drawn below the face.
 const { execFileSync, spawnSync } = require('node:child_process');
 const path = require('node:path');
 const test = require('node:test');
@@ -31,6 +32,11 @@ test.before(async () => {
     Object.assign(place, await layout.boxes(() => {
       document.getElementById('alarm-notification').classList.remove('hidden');
     }, ['#snooze-btn', '#dismiss-btn']));
+    // The ringing clock at rest.
+    Object.assign(place, await layout.boxes(() => {
+      document.getElementById('alarm-notification').classList.remove('hidden');
+      document.querySelector('.alarm-notification .alarm-clock').style.animation = 'none';
+    }, ['.alarm-notification .alarm-clock']));
   } finally {
     await layout.close();
   }
@@ -122,6 +128,26 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   assert.equal(differing(undisturbed, closed, below, home.dir), 0, 'below the face after the editor closed');
 
   await ringing(`the first alarm to ring at ${hhmm.join(':')}`);
+  // The strip left of the ringing clock at rest, below the face: the shake
+  // covers it in one of its four poses (5 px to the left) and leaves it
+  // bare in the other three. A pose that stays drawn there after the clock
+  // has moved on keeps it covered in most pictures.
+  const rest = place['.alarm-notification .alarm-clock'];
+  const strip = { x: 0, y: below.y, width: rest.x - 1, height: rest.y + rest.height - 20 - below.y };
+  assert.ok(strip.width >= 3 && strip.height >= 40, `room beside the ringing clock: ${JSON.stringify(strip)}`);
+  // Pictures at uneven times, so that they do not keep step with the shake.
+  const pictures = [];
+  for (let i = 0; i < 24; i++) {
+    const file = path.join(home.dir, `shake-${i}.png`);
+    x11.screenshot(d, region, file);
+    pictures.push(file);
+    await app.sleep(Math.random() * 250);
+  }
+  const covered = pictures.map((file) => differing(undisturbed, file, strip, home.dir));
+  const bare = covered.filter((count) => count === 0).length;
+  t.diagnostic(`pixels covered beside the shaking clock, picture by picture: ${covered}`);
+  assert.ok(bare < covered.length, `the shake reaches the strip left of the clock: ${covered}`);
+  assert.ok(bare >= covered.length / 2, `the strip left of the shaking clock is bare in most pictures: ${covered}`);
   click(place['#snooze-btn']);
   await ringing('the second alarm of that minute to ring');
   click(place['#dismiss-btn']);
