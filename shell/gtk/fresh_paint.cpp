@@ -18,8 +18,9 @@ constexpr guint kRestoreMs = 60;
 // What the page's beat sends; a change sends an empty text.
 constexpr std::string_view kBeat = "beat";
 
-// Page side: after a class or inline style changes, once the page has painted
-// the change (two animation frames), ask for a fresh store.
+// Page side: after a class or inline style changes or a transition ends,
+// once the page has painted the change (two animation frames), ask for a
+// fresh store.
 //
 // Something that moves leaves its previous position behind in every frame.
 // An animation that holds each keyframe until the next (step-end, as the
@@ -142,6 +143,10 @@ constexpr const char* kWatcher = R"JS(
     function watch() {
         new MutationObserver(changed).observe(document.documentElement,
             { attributes: true, attributeFilter: ['class', 'style', 'hidden'], subtree: true });
+        // A transition's last frame is painted over its earlier ones: where
+        // it darkens or fades a pixel that is not opaque, some of the
+        // earlier frames stays.
+        document.addEventListener('transitionend', changed);
         window.addEventListener('resize', function () { if (driven.length > 0) step(); });
     }
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch, { once: true });

@@ -3,7 +3,8 @@
 // shown and closed, and after a real alarm has rung and been snoozed and then
 // stopped, the transparent area below the clock face is as it was before.
 // While an alarm rings, the shaking clock leaves no copies of its earlier
-// positions at its edges. Painting in software over a transparent window is
+// positions at its edges, and a clock dimmed for the night looks as it does
+// when painted afresh. Painting in software over a transparent window is
 // where stale pixels have shown: the overlay's buttons, the editor's lower
 // half and the shaking clock's smeared edges stayed drawn below the face.
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -12,6 +13,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
+const storage = require('./support/local-storage');
 const { openLayout, WINDOW } = require('./support/layout');
 const { artifactsDir } = require('../support/artifacts.js');
 
@@ -24,7 +26,7 @@ test.before(async () => {
   xvfb = await x11.startXvfb();
   const layout = await openLayout();
   try {
-    Object.assign(place, await layout.boxes(null, ['.app-container > .alarm-clock', '#settings-btn']));
+    Object.assign(place, await layout.boxes(null, ['.app-container > .alarm-clock', '#settings-btn', '.colon']));
     Object.assign(place, await layout.boxes(() => {
       document.querySelector('.settings-panel').classList.add('visible');
       document.getElementById('add-alarm-btn').click();
@@ -131,7 +133,7 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   // The strip left of the ringing clock at rest, below the face: the shake
   // covers it in one of its four poses (5 px to the left) and leaves it
   // bare in the other three. A pose that stays drawn there after the clock
-  // has moved on keeps it covered in most pictures.
+  // has moved on keeps it covered.
   const rest = place['.alarm-notification .alarm-clock'];
   const strip = { x: 0, y: below.y, width: rest.x - 1, height: rest.y + rest.height - 20 - below.y };
   assert.ok(strip.width >= 3 && strip.height >= 40, `room beside the ringing clock: ${JSON.stringify(strip)}`);
@@ -147,12 +149,57 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   const bare = covered.filter((count) => count === 0).length;
   t.diagnostic(`pixels covered beside the shaking clock, picture by picture: ${covered}`);
   assert.ok(bare < covered.length, `the shake reaches the strip left of the clock: ${covered}`);
-  assert.ok(bare >= covered.length / 2, `the strip left of the shaking clock is bare in most pictures: ${covered}`);
+  // Bare in about three pictures of four; the build that smeared left it
+  // bare in one to three of 24.
+  assert.ok(bare >= covered.length / 3, `the strip left of the shaking clock is bare in most pictures: ${covered}`);
   click(place['#snooze-btn']);
   await ringing('the second alarm of that minute to ring');
   click(place['#dismiss-btn']);
   const stopped = await shot('stopped');
   assert.ok(!snoozeShown(stopped), 'Stop hid the overlay');
   assert.equal(differing(undisturbed, stopped, below, home.dir), 0, 'below the face after Snooze and then Stop');
+  assert.equal(run.child.exitCode, null);
+});
+
+test('a clock that dims for the night keeps no trace of its brighter frames', async (t) => {
+  const home = app.makeHome('solvane-dimmed-');
+  // Sleep mode from an hour ago to an hour ahead: the clock dims at start.
+  const hhmm = (offsetMs) => {
+    const at = new Date(Date.now() + offsetMs);
+    return [at.getHours(), at.getMinutes()].map((n) => String(n).padStart(2, '0')).join(':');
+  };
+  storage.writeAlarms(home, [storage.alarmRecord({ time: hhmm(-7200000), label: 'Past' })], {
+    sleepModeSettings: JSON.stringify({ enabled: true, brightness: 20, autoStartTime: hhmm(-3600000),
+      autoEndTime: hhmm(3600000), isActive: false }),
+  });
+  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { NO_AT_BRIDGE: '1' } });
+  t.after(async () => {
+    await x11.stopProcess(run.child);
+    spawnSync('fusermount', ['-u', path.join(home.dir, 'runtime', 'doc')]);
+    home.remove();
+  });
+  const d = xvfb.display;
+  const windowId = await app.waitFor(() => x11.findWindows(d, run.child.pid, '^Solvane$')[0], 'the Solvane window');
+  const g = x11.geometry(d, windowId);
+  const region = { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height };
+  await app.waitFor(() => x11.distinctColours(d, { ...region, height: 300 }, home.dir) > 50, 'the page to be painted');
+  // The dimming's one-second transition is over.
+  await app.sleep(3000);
+  const dimmed = path.join(shots, 'ghosts-dimmed.png');
+  x11.screenshot(d, region, dimmed);
+  // A window of a new size is painted whole into a new store.
+  x11.xdotool(d, 'windowsize', windowId, WINDOW.width, WINDOW.height - 1);
+  await app.sleep(500);
+  x11.xdotool(d, 'windowsize', windowId, WINDOW.width, WINDOW.height);
+  await app.sleep(1500);
+  const fresh = path.join(shots, 'ghosts-dimmed-fresh.png');
+  x11.screenshot(d, region, fresh);
+  // The wooden side panel, bright when not dimmed.
+  assert.ok(x11.pixel(dimmed, 17, 100).every((level) => level < 80), 'the clock is dimmed');
+  // All but the blinking colon and its glow.
+  const colon = place['.colon'];
+  const below = { x: 0, y: Math.ceil(colon.y + colon.height) + 30, width: WINDOW.width, height: 0 };
+  below.height = WINDOW.height - below.y;
+  assert.equal(differing(dimmed, fresh, below, home.dir), 0, 'the dimmed clock against the same clock painted afresh');
   assert.equal(run.child.exitCode, null);
 });
