@@ -137,13 +137,14 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   const rest = place['.alarm-notification .alarm-clock'];
   const strip = { x: 0, y: below.y, width: rest.x - 1, height: rest.y + rest.height - 20 - below.y };
   assert.ok(strip.width >= 3 && strip.height >= 40, `room beside the ringing clock: ${JSON.stringify(strip)}`);
-  // Pictures at uneven times, so that they do not keep step with the shake.
+  // Pictures apart by a random share of the shake's half-second cycle, so
+  // that each falls on a pose of its own, not on the one before.
   const pictures = [];
   for (let i = 0; i < 24; i++) {
     const file = path.join(home.dir, `shake-${i}.png`);
     x11.screenshot(d, region, file);
     pictures.push(file);
-    await app.sleep(Math.random() * 250);
+    await app.sleep(Math.random() * 500);
   }
   const covered = pictures.map((file) => differing(undisturbed, file, strip, home.dir));
   const bare = covered.filter((count) => count === 0).length;
