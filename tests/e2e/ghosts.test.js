@@ -152,7 +152,7 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   assert.ok(bare < covered.length, `the shake reaches the strip left of the clock: ${covered}`);
   // Bare in about three pictures of four; the build that smeared left it
   // bare in one to three of 24.
-  assert.ok(bare >= covered.length / 3, `the strip left of the shaking clock is bare in most pictures: ${covered}`);
+  assert.ok(bare >= covered.length / 3, `the strip left of the shaking clock is bare in a third of the pictures at least: ${covered}`);
   click(place['#snooze-btn']);
   await ringing('the second alarm of that minute to ring');
   click(place['#dismiss-btn']);
