@@ -145,7 +145,7 @@ constexpr const char* kWatcher = R"JS(
             { attributes: true, attributeFilter: ['class', 'style', 'hidden'], subtree: true });
         // A transition's last frame is painted over its earlier ones: where
         // it darkens or fades a pixel that is not opaque, some of the
-        // earlier frames stays.
+        // earlier frames stay.
         document.addEventListener('transitionend', changed);
         window.addEventListener('resize', function () { if (driven.length > 0) step(); });
     }
