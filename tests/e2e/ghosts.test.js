@@ -64,8 +64,9 @@ function differing(first, second, area, dir) {
   return Number(count[0]);
 }
 
-test('the editor and the ringing overlay, shown and hidden, leave nothing below the clock face', async (t) => {
-  const home = app.makeHome('solvane-ghosts-');
+// Starts the real app on `home`, stopped and cleaned up after test `t`, and
+// waits for its window to show the painted page.
+async function launchPainted(t, home) {
   const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { NO_AT_BRIDGE: '1' } });
   t.after(async () => {
     await x11.stopProcess(run.child);
@@ -78,6 +79,13 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   const g = x11.geometry(d, windowId);
   const region = { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height };
   await app.waitFor(() => x11.distinctColours(d, { ...region, height: 300 }, home.dir) > 50, 'the page to be painted');
+  return { run, windowId, g, region };
+}
+
+test('the editor and the ringing overlay, shown and hidden, leave nothing below the clock face', async (t) => {
+  const home = app.makeHome('solvane-ghosts-');
+  const { run, g, region } = await launchPainted(t, home);
+  const d = xvfb.display;
 
   const face = place['.app-container > .alarm-clock'];
   // Everything below the face, a few rows clear of its own bottom edge.
@@ -173,17 +181,8 @@ test('a clock that dims for the night keeps no trace of its brighter frames', as
     sleepModeSettings: JSON.stringify({ enabled: true, brightness: 20, autoStartTime: hhmm(-3600000),
       autoEndTime: hhmm(3600000), isActive: false }),
   });
-  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { NO_AT_BRIDGE: '1' } });
-  t.after(async () => {
-    await x11.stopProcess(run.child);
-    spawnSync('fusermount', ['-u', path.join(home.dir, 'runtime', 'doc')]);
-    home.remove();
-  });
+  const { run, windowId, region } = await launchPainted(t, home);
   const d = xvfb.display;
-  const windowId = await app.waitFor(() => x11.findWindows(d, run.child.pid, '^Solvane$')[0], 'the Solvane window');
-  const g = x11.geometry(d, windowId);
-  const region = { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height };
-  await app.waitFor(() => x11.distinctColours(d, { ...region, height: 300 }, home.dir) > 50, 'the page to be painted');
   // The dimming's one-second transition is over.
   await app.sleep(3000);
   const dimmed = path.join(shots, 'ghosts-dimmed.png');
