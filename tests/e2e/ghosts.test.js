@@ -196,7 +196,8 @@ test('a clock that dims for the night keeps no trace of its brighter frames', as
   x11.screenshot(d, region, fresh);
   // The wooden side panel, bright when not dimmed.
   assert.ok(x11.pixel(dimmed, 17, 100).every((level) => level < 80), 'the clock is dimmed');
-  // All but the blinking colon and its glow.
+  // Everything below the blinking colon and its glow, which differ from
+  // picture to picture.
   const colon = place['.colon'];
   const below = { x: 0, y: Math.ceil(colon.y + colon.height) + 30, width: WINDOW.width, height: 0 };
   below.height = WINDOW.height - below.y;
