@@ -18,16 +18,6 @@ const shellWindow = (typeof __SHELL__ !== 'undefined' && __SHELL__ && __SHELL__.
 // Page state
 // ---------------------------------------------------------------------------
 
-let currentlyRingingAlarm = null;
-// The moment (ms) of the occurrence ringing now; null for a snoozed copy.
-let ringingOccurrence = null;
-// The last moment (ms) the check looked at the alarms: the next check rings
-// what came due since then, so a tick that arrives late still finds them.
-let lastCheckedAt = null;
-// Occurrences ('id@ms' to ms) already rung or reported missed, and those for
-// which the screen was woken, so each is handled once.
-const handledOccurrences = new Map();
-const screenWakes = new Map();
 // The moment (ms) of the alarm named in the wake schedule last sent.
 let scheduledWakeAt = null;
 
@@ -286,17 +276,6 @@ function updateClock() {
   checkAlarms(now);
 }
 
-function occurrenceKey(alarm, at) {
-  return alarm.id + '@' + at;
-}
-
-// Entries older than a day can no longer come due again.
-function forgetOld(map, nowMs) {
-  for (const [key, at] of map) {
-    if (at < nowMs - 24 * 60 * 60 * 1000) map.delete(key);
-  }
-}
-
 // The store's rule asked once a minute per record, not at every tick: an
 // answer for "after A" holds for any later moment before the answer itself.
 // Emptied when the minute changes, so a change of zone is seen within one.
@@ -316,41 +295,311 @@ function momentAfter(alarm, afterMs) {
   return at;
 }
 
-// The latest occurrence of the alarm after `fromMs` and at or before `nowMs`,
-// or null: after a long gap only the most recent one counts.
-function dueOccurrence(alarm, fromMs, nowMs) {
-  let due = null;
-  let next = momentAfter(alarm, fromMs);
-  for (let guard = 0; next !== null && next <= nowMs && guard < 1000; guard++) {
-    due = next;
-    next = momentAfter(alarm, due);
-  }
-  return due;
-}
-
 function ringingAlarms() {
   return AlarmManager.getAlarms().filter((alarm) =>
     alarm && alarm.enabled && AlarmManager.isUsableTime(alarm.time));
 }
 
-// Half a minute ahead of an occurrence, ask the host to light the screen;
-// once per occurrence, at the first tick inside that half minute.
-function wakeScreenAhead(alarms, nowMs) {
-  if (!shellInvoke) return;
-  for (const alarm of alarms) {
-    const at = momentAfter(alarm, nowMs);
-    if (at === null || at - nowMs > SCREEN_WAKE_LEAD_MS) continue;
-    const key = occurrenceKey(alarm, at);
-    if (screenWakes.has(key)) continue;
-    screenWakes.set(key, at);
-    console.log('Waking screen, alarm in', Math.ceil((at - nowMs) / 1000), 'seconds');
-    callHost('wake_screen').catch((error) => console.error('Wake screen error:', error));
-  }
-}
+// ---------------------------------------------------------------------------
+// The life of an alarm's occurrence. One owner keeps it: an occurrence comes
+// due, rings, is snoozed (and comes due again), and ends stopped or missed.
+// Only the functions returned here change that state; the overlay, the tone,
+// the status line and the wake schedule follow it through `onChange`, and
+// what must survive a reload of the page is written in one place, `persist`.
+// ---------------------------------------------------------------------------
 
-function reportMissed(alarm) {
-  console.warn('Missed alarm:', alarm.label || alarm.time, alarm.time);
-  // Stays until the next refresh of the line (a change or a Stop).
+const Ringing = (function () {
+  const DAY_MS = 24 * 60 * 60 * 1000;
+  // Ringing now: { alarm, occurrence, since }; `occurrence` is the moment
+  // (ms) of the occurrence, null for a snoozed copy.
+  let ringing = null;
+  // Snoozed: { serial, dueAt, alarm, occurrence }, each with its timer.
+  let snoozes = [];
+  let serial = 0;
+  // Occurrences ('id@ms' to ms) already rung or reported missed, and those
+  // for which the screen was woken, so each is handled once.
+  const handled = new Map();
+  const screenWakes = new Map();
+  // The last moment (ms) the check looked at the alarms: the next check rings
+  // what came due since then, so a tick that arrives late still finds them.
+  let lastCheckedAt = null;
+  const listeners = [];
+
+  function key(alarm, at) {
+    return alarm.id + '@' + at;
+  }
+
+  // Entries older than a day can no longer come due again.
+  function forgetOld(map, nowMs) {
+    for (const [entryKey, at] of map) {
+      if (at < nowMs - DAY_MS) map.delete(entryKey);
+    }
+  }
+
+  // Followers are told of every change: { type: 'ring' | 'snooze' | 'stop' |
+  // 'miss', alarm, ... }. One that fails must not stop the others.
+  function onChange(listener) {
+    listeners.push(listener);
+    return () => {
+      const index = listeners.indexOf(listener);
+      if (index !== -1) listeners.splice(index, 1);
+    };
+  }
+
+  function emit(change) {
+    for (const listener of listeners.slice()) {
+      try {
+        listener(change);
+      } catch (error) {
+        console.error('Alarm change follower failed:', error);
+      }
+    }
+  }
+
+  // What a reload must find: the ringing (so it rings again), the snoozes
+  // (so they still ring) and the last ended occurrence (so it does not).
+  function persist(ended) {
+    if (ringing) {
+      writeSetting(RINGING_ITEM, JSON.stringify({
+        alarm: ringing.alarm, occurrence: ringing.occurrence, since: ringing.since,
+      }));
+    } else {
+      removeSetting(RINGING_ITEM);
+    }
+    if (snoozes.length === 0) removeSetting(SNOOZES_ITEM);
+    else writeSetting(SNOOZES_ITEM, JSON.stringify(snoozes.map((entry) =>
+      ({ dueAt: entry.dueAt, alarm: entry.alarm, occurrence: entry.occurrence }))));
+    if (ended) writeSetting(ENDED_ITEM, JSON.stringify(ended));
+  }
+
+  // Half a minute ahead of an occurrence, ask the host to light the screen;
+  // once per occurrence, at the first tick inside that half minute.
+  function wakeScreenAhead(alarms, nowMs) {
+    if (!shellInvoke) return;
+    for (const alarm of alarms) {
+      const at = momentAfter(alarm, nowMs);
+      if (at === null || at - nowMs > SCREEN_WAKE_LEAD_MS) continue;
+      const wakeKey = key(alarm, at);
+      if (screenWakes.has(wakeKey)) continue;
+      screenWakes.set(wakeKey, at);
+      console.log('Waking screen, alarm in', Math.ceil((at - nowMs) / 1000), 'seconds');
+      callHost('wake_screen').catch((error) => console.error('Wake screen error:', error));
+    }
+  }
+
+  // The latest occurrence of the alarm after `fromMs` and at or before
+  // `nowMs`, or null: after a long gap only the most recent one counts.
+  function dueOccurrence(alarm, fromMs, nowMs) {
+    let due = null;
+    let next = momentAfter(alarm, fromMs);
+    for (let guard = 0; next !== null && next <= nowMs && guard < 1000; guard++) {
+      due = next;
+      next = momentAfter(alarm, due);
+    }
+    return due;
+  }
+
+  // due -> ringing. `since` is when the ringing began (a resumed one keeps it).
+  function ring(alarm, occurrence, options = {}) {
+    ringing = {
+      alarm,
+      occurrence: typeof occurrence === 'number' ? occurrence : null,
+      since: typeof options.since === 'number' ? options.since : Date.now(),
+    };
+    if (ringing.occurrence !== null) handled.set(key(alarm, ringing.occurrence), ringing.occurrence);
+    persist();
+    emit({ type: 'ring', alarm, occurrence: ringing.occurrence, late: !!options.late, resumed: !!options.resumed });
+  }
+
+  // due -> missed: passed while the page was held up, or found too late.
+  function miss(alarm, occurrence) {
+    if (typeof occurrence === 'number') handled.set(key(alarm, occurrence), occurrence);
+    console.warn('Missed alarm:', alarm.label || alarm.time, alarm.time);
+    emit({ type: 'miss', alarm, occurrence: typeof occurrence === 'number' ? occurrence : null });
+  }
+
+  // The ringing is over: alarms of the current minute may still ring (a
+  // second alarm of the same minute); those whose minute passed while this
+  // one rang are not rung late.
+  function endRinging() {
+    const ended = ringing.occurrence !== null ? { id: ringing.alarm.id, occurrence: ringing.occurrence } : null;
+    ringing = null;
+    lastCheckedAt = minuteStart(Date.now()) - 1;
+    persist(ended);
+  }
+
+  function armTimer(entry) {
+    // A timer cannot wait beyond 2^31-1 ms (it would fire at once), and one
+    // that fires early changes nothing: the check fires the snooze when due.
+    const delay = Math.min(MAX_TIMER_MS, Math.max(0, entry.dueAt - Date.now()));
+    setTimeout(() => {
+      entry.held = false;
+      if (Date.now() >= entry.dueAt) fireSnooze(entry, Date.now());
+    }, delay);
+  }
+
+  // `occurrence` is the moment of the ringing that was snoozed (null when a
+  // snooze itself was snoozed): a reload in that same minute must not ring
+  // it again.
+  function addSnooze(alarm, dueAt, occurrence, held) {
+    const entry = {
+      serial: ++serial, dueAt, alarm, occurrence: typeof occurrence === 'number' ? occurrence : null, held: !!held,
+    };
+    snoozes.push(entry);
+    armTimer(entry);
+    return entry;
+  }
+
+  // ringing -> snoozed.
+  function snooze() {
+    if (!ringing) return false;
+    const minutes = alarmSnoozeMinutes(ringing.alarm);
+    // A copy, so that the re-ringing does not depend on later edits of the record.
+    const alarm = Object.assign({}, ringing.alarm);
+    addSnooze(alarm, Date.now() + minutes * 60000, ringing.occurrence);
+    endRinging();
+    emit({ type: 'snooze', alarm, minutes });
+    return true;
+  }
+
+  // ringing -> stopped. A once alarm is retired.
+  function stop() {
+    // Stop is also the overlay's Escape and may come with nothing ringing.
+    const alarm = ringing ? ringing.alarm : null;
+    // A snoozed copy may be older than the record: the alarm was made
+    // recurring meanwhile. Only a record that is still "once" goes.
+    if (alarm && alarm.repeatType === 'once') {
+      const stored = AlarmManager.getAlarm(alarm.id);
+      if (stored && stored.repeatType === 'once') {
+        AlarmManager.deleteAlarm(alarm.id);
+        console.log('Once alarm deleted:', alarm.id);
+      }
+    }
+    if (ringing) endRinging();
+    emit({ type: 'stop', alarm });
+  }
+
+  // snoozed -> due. A snooze that comes due while another alarm rings is
+  // dropped; one found long after its moment (the machine slept) is missed.
+  function fireSnooze(entry, nowMs) {
+    const index = snoozes.indexOf(entry);
+    if (index === -1) return;
+    snoozes.splice(index, 1);
+    persist();
+    if (ringing) return;
+    if (nowMs - entry.dueAt > CATCH_UP_GRACE_MS) {
+      miss(entry.alarm, null);
+      return;
+    }
+    ring(entry.alarm, null);
+  }
+
+  function fireDueSnoozes(nowMs) {
+    const due = snoozes.filter((entry) => entry.dueAt <= nowMs && !entry.held);
+    for (const entry of due) {
+      if (ringing) break;
+      fireSnooze(entry, nowMs);
+    }
+  }
+
+  // Rings what came due since the last check: at most one alarm per tick.
+  // An alarm of the current minute rings as usual; one whose minute has
+  // passed (the page slept or stalled) rings late within the grace window,
+  // and is reported missed beyond it.
+  function checkDueAlarms(nowMs) {
+    // The first check looks at the current minute only.
+    const fromMs = lastCheckedAt === null ? minuteStart(nowMs) - 1 : Math.min(lastCheckedAt, nowMs);
+    lastCheckedAt = nowMs;
+    forgetOld(handled, nowMs);
+    forgetOld(screenWakes, nowMs);
+
+    const alarms = ringingAlarms();
+    wakeScreenAhead(alarms, nowMs);
+
+    const due = [];
+    for (const alarm of alarms) {
+      const at = dueOccurrence(alarm, fromMs, nowMs);
+      if (at === null || handled.has(key(alarm, at))) continue;
+      due.push({ alarm, at });
+    }
+    if (due.length === 0) return;
+    // Earliest first; equal moments keep the list's order (time, then created).
+    due.sort((a, b) => a.at - b.at);
+
+    const currentMinute = minuteStart(nowMs);
+    const first = due.find((entry) => nowMs - entry.at <= CATCH_UP_GRACE_MS);
+    for (const entry of due) {
+      if (entry === first || entry.at >= currentMinute) continue;
+      // Passed while the page was held up and not the one that rings now.
+      miss(entry.alarm, entry.at);
+    }
+    if (first) {
+      const late = first.at < currentMinute;
+      if (late) console.warn('Ringing late:', first.alarm.label || first.alarm.time, (nowMs - first.at) / 1000, 's');
+      console.log('Triggering alarm:', first.alarm.label || first.alarm.time, 'at second:', new Date(nowMs).getSeconds());
+      ring(first.alarm, first.at, { late });
+    }
+  }
+
+  // The clock's tick: snoozes that came due, then the alarms.
+  function check(nowMs) {
+    if (!ringing) fireDueSnoozes(nowMs);
+    if (!ringing) checkDueAlarms(nowMs);
+  }
+
+  // Start-up, before the first check: ring again what rang when the page
+  // went away (its process died), so the check does not ring it a second
+  // time, and take up the snoozes still pending. A snooze that came due
+  // meanwhile fires from its timer right after start-up, not from the first
+  // check, so a miss it reports is not overwritten by the first render.
+  function resume() {
+    const nowMs = Date.now();
+    const stored = readJsonSetting(RINGING_ITEM);
+    const stale = !(stored && stored.alarm && typeof stored.alarm === 'object' && typeof stored.since === 'number' &&
+      stored.since <= nowMs && nowMs - stored.since < RESUME_RINGING_MS);
+    // Left in place: an older one only marks an occurrence that cannot come
+    // due again.
+    const ended = readJsonSetting(ENDED_ITEM);
+    if (ended && typeof ended.occurrence === 'number') handled.set(key(ended, ended.occurrence), ended.occurrence);
+    // The occurrences that were snoozed have rung: a reload still inside
+    // their minute would otherwise ring them afresh, and the snooze, coming
+    // due while that ringing goes on, would be dropped.
+    const storedSnoozes = readJsonSetting(SNOOZES_ITEM);
+    const restored = Array.isArray(storedSnoozes) ? storedSnoozes.filter((entry) =>
+      entry && entry.alarm && typeof entry.alarm === 'object') : [];
+    for (const entry of restored) {
+      if (typeof entry.occurrence === 'number') handled.set(key(entry.alarm, entry.occurrence), entry.occurrence);
+      if (typeof entry.dueAt === 'number') addSnooze(entry.alarm, entry.dueAt, entry.occurrence, entry.dueAt <= nowMs);
+    }
+    if (stored && !stale) {
+      console.log('Resuming ringing alarm:', stored.alarm.label || stored.alarm.time);
+      ring(stored.alarm, stored.occurrence, { since: stored.since, resumed: true });
+    } else {
+      persist();
+    }
+  }
+
+  return {
+    check,
+    ring,
+    snooze,
+    stop,
+    miss,
+    resume,
+    onChange,
+    // The alarm ringing now, or null.
+    current: () => (ringing ? ringing.alarm : null),
+    isRinging: () => ringing !== null,
+    // The pending snoozes: copies of { dueAt, alarm }, earliest first.
+    snoozed: () => snoozes.map((entry) => ({ dueAt: entry.dueAt, alarm: entry.alarm }))
+      .sort((a, b) => a.dueAt - b.dueAt),
+  };
+})();
+
+// --- Followers of the alarm's life -----------------------------------------
+
+// Stays until the next refresh of the line (a change or a Stop).
+function showMissed(alarm) {
   const nextText = byId('next-alarm-text');
   if (nextText) {
     nextText.textContent = 'Missed: ' + (alarm.label || 'Alarm') + ', ' + alarm.time;
@@ -358,75 +607,7 @@ function reportMissed(alarm) {
   }
 }
 
-function checkAlarms(now) {
-  if (!now) now = new Date();
-  const nowMs = now.getTime();
-  let resync = false;
-  // The schedule names a moment that has passed: arm the next alarm, also
-  // while one rings (its ringing may go on past the next night's wake).
-  if (scheduledWakeAt !== null && nowMs >= scheduledWakeAt) {
-    scheduledWakeAt = null;
-    resync = true;
-  }
-  if (!currentlyRingingAlarm) fireDueSnoozes(nowMs);
-  if (!currentlyRingingAlarm) resync = checkDueAlarms(nowMs) || resync;
-  if (resync) syncWakeSchedule();
-}
-
-// Rings what came due since the last check: at most one alarm per tick.
-// An alarm of the current minute rings as usual; one whose minute has passed
-// (the page slept or stalled) rings late within the grace window, and is
-// reported missed beyond it. Returns true when the wake schedule must be
-// sent again.
-function checkDueAlarms(nowMs) {
-  // The first check looks at the current minute only.
-  const fromMs = lastCheckedAt === null ? minuteStart(nowMs) - 1 : Math.min(lastCheckedAt, nowMs);
-  lastCheckedAt = nowMs;
-  forgetOld(handledOccurrences, nowMs);
-  forgetOld(screenWakes, nowMs);
-
-  const alarms = ringingAlarms();
-  wakeScreenAhead(alarms, nowMs);
-
-  const due = [];
-  for (const alarm of alarms) {
-    const at = dueOccurrence(alarm, fromMs, nowMs);
-    if (at === null || handledOccurrences.has(occurrenceKey(alarm, at))) continue;
-    due.push({ alarm, at });
-  }
-  if (due.length === 0) return false;
-  // Earliest first; equal moments keep the list's order (time, then created).
-  due.sort((a, b) => a.at - b.at);
-
-  const currentMinute = minuteStart(nowMs);
-  const ring = due.find((entry) => nowMs - entry.at <= CATCH_UP_GRACE_MS);
-  let resync = false;
-  for (const entry of due) {
-    if (entry === ring || entry.at >= currentMinute) continue;
-    // Passed while the page was held up and not the one that rings now.
-    handledOccurrences.set(occurrenceKey(entry.alarm, entry.at), entry.at);
-    reportMissed(entry.alarm);
-    resync = true;
-  }
-  if (ring) {
-    const late = ring.at < currentMinute;
-    handledOccurrences.set(occurrenceKey(ring.alarm, ring.at), ring.at);
-    if (late) console.warn('Ringing late:', ring.alarm.label || ring.alarm.time, (nowMs - ring.at) / 1000, 's');
-    console.log('Triggering alarm:', ring.alarm.label || ring.alarm.time, 'at second:', new Date(nowMs).getSeconds());
-    triggerAlarm(ring.alarm, ring.at);
-    resync = resync || late;
-  }
-  return resync;
-}
-
-function triggerAlarm(alarm, occurrence, since) {
-  currentlyRingingAlarm = alarm;
-  ringingOccurrence = typeof occurrence === 'number' ? occurrence : null;
-  // Kept so that a reload (the page's process died) rings it again.
-  writeSetting(RINGING_ITEM, JSON.stringify({
-    alarm: alarm, occurrence: ringingOccurrence, since: typeof since === 'number' ? since : Date.now(),
-  }));
-
+function showRingingOverlay(alarm) {
   const timeElement = byId('alarm-display-time');
   if (timeElement) timeElement.textContent = alarm.time;
   const labelElement = byId('alarm-display-label');
@@ -439,7 +620,15 @@ function triggerAlarm(alarm, occurrence, since) {
   if (snoozeButton) {
     snoozeButton.style.display = alarm.snooze && alarm.snooze.enabled === true ? 'block' : 'none';
   }
+}
 
+function hideRingingOverlay() {
+  const overlay = byId('alarm-notification');
+  if (overlay) overlay.classList.add('hidden');
+  hideCoveredFace(false);
+}
+
+function playTone(alarm) {
   const fade = alarm.fadeEnabled !== false;
   const endVolume = alarmEndVolume(alarm);
   try {
@@ -454,18 +643,59 @@ function triggerAlarm(alarm, occurrence, since) {
   }
 }
 
-// The ringing is over: alarms of the current minute may still ring (a second
-// alarm of the same minute); those whose minute passed while this one rang
-// are not rung late.
-function endRinging() {
-  hideCoveredFace(false);
-  if (ringingOccurrence !== null) {
-    writeSetting(ENDED_ITEM, JSON.stringify({ id: currentlyRingingAlarm.id, occurrence: ringingOccurrence }));
+// Changes that come together (a miss and a late ringing in one tick) send
+// the schedule once.
+let wakeSyncRequested = false;
+function requestWakeSync() {
+  if (wakeSyncRequested) return;
+  wakeSyncRequested = true;
+  Promise.resolve().then(() => {
+    wakeSyncRequested = false;
+    syncWakeSchedule();
+  });
+}
+
+// The tone and the overlay.
+Ringing.onChange((change) => {
+  if (change.type === 'ring') {
+    showRingingOverlay(change.alarm);
+    playTone(change.alarm);
+  } else if (change.type === 'snooze' || change.type === 'stop') {
+    stopTone();
+    hideRingingOverlay();
   }
-  currentlyRingingAlarm = null;
-  ringingOccurrence = null;
-  removeSetting(RINGING_ITEM);
-  lastCheckedAt = minuteStart(Date.now()) - 1;
+});
+
+// The status line, the list and the wake schedule.
+Ringing.onChange((change) => {
+  if (change.type === 'snooze') {
+    const nextText = byId('next-alarm-text');
+    if (nextText) {
+      nextText.textContent = 'Snooze: ' + change.minutes + ' min';
+      nextText.classList.add('alarm-set');
+    }
+  } else if (change.type === 'stop') {
+    renderAlarms();
+    updateNextAlarm();
+    syncWakeSchedule();
+  } else if (change.type === 'miss') {
+    showMissed(change.alarm);
+    requestWakeSync();
+  } else if (change.type === 'ring' && change.late) {
+    requestWakeSync();
+  }
+});
+
+function checkAlarms(now) {
+  if (!now) now = new Date();
+  const nowMs = now.getTime();
+  // The schedule names a moment that has passed: arm the next alarm, also
+  // while one rings (its ringing may go on past the next night's wake).
+  if (scheduledWakeAt !== null && nowMs >= scheduledWakeAt) {
+    scheduledWakeAt = null;
+    requestWakeSync();
+  }
+  Ringing.check(nowMs);
 }
 
 // How far the shake moves the ringing clock's edges: 5 px sideways and a turn
@@ -507,7 +737,7 @@ function hideCoveredFace(hide) {
   const shown = hide && ringingClock !== null && ringingClock.offsetParent !== null;
   if (shown && !coverWatch && typeof ResizeObserver === 'function') {
     coverWatch = new ResizeObserver(() => {
-      if (currentlyRingingAlarm) hideCoveredFace(true);
+      if (Ringing.isRinging()) hideCoveredFace(true);
     });
     for (const element of [face, ringingClock, ringingClock.offsetParent]) coverWatch.observe(element);
   }
@@ -576,146 +806,12 @@ function stopTone() {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Pending snoozes: kept in local storage with their due moment, armed with a
-// timer and looked at by every check, so that neither a reload nor a timer
-// held up by sleep loses one.
-// ---------------------------------------------------------------------------
-
-let pendingSnoozes = [];
-let snoozeSerial = 0;
-
-function saveSnoozes() {
-  if (pendingSnoozes.length === 0) removeSetting(SNOOZES_ITEM);
-  else writeSetting(SNOOZES_ITEM, JSON.stringify(pendingSnoozes.map((entry) =>
-    ({ dueAt: entry.dueAt, alarm: entry.alarm, occurrence: entry.occurrence }))));
-}
-
-// `occurrence` is the moment of the ringing that was snoozed (null when a
-// snooze itself was snoozed): a reload in that same minute must not ring it
-// again.
-function armSnooze(alarm, dueAt, occurrence) {
-  const entry = { serial: ++snoozeSerial, dueAt, alarm, occurrence: typeof occurrence === 'number' ? occurrence : null };
-  pendingSnoozes.push(entry);
-  // A timer cannot wait beyond 2^31-1 ms (it would fire at once), and one
-  // that fires early changes nothing: the check fires the snooze when due.
-  const delay = Math.min(MAX_TIMER_MS, Math.max(0, dueAt - Date.now()));
-  setTimeout(() => {
-    if (Date.now() >= entry.dueAt) fireSnooze(entry, Date.now());
-  }, delay);
-  return entry;
-}
-
-// A snooze that comes due while another alarm rings is dropped; one found
-// long after its moment (the machine slept) is reported missed.
-function fireSnooze(entry, nowMs) {
-  const index = pendingSnoozes.indexOf(entry);
-  if (index === -1) return;
-  pendingSnoozes.splice(index, 1);
-  saveSnoozes();
-  if (currentlyRingingAlarm) return;
-  if (nowMs - entry.dueAt > CATCH_UP_GRACE_MS) {
-    reportMissed(entry.alarm);
-    syncWakeSchedule();
-    return;
-  }
-  triggerAlarm(entry.alarm, null);
-}
-
-function fireDueSnoozes(nowMs) {
-  const due = pendingSnoozes.filter((entry) => entry.dueAt <= nowMs);
-  for (const entry of due) {
-    if (currentlyRingingAlarm) break;
-    fireSnooze(entry, nowMs);
-  }
-}
-
-// Start-up, before the first check: ring again what rang when the page went
-// away (its process died), so the check does not ring it a second time.
-function resumeRinging() {
-  const nowMs = Date.now();
-  const ringing = readJsonSetting(RINGING_ITEM);
-  if (ringing && ringing.alarm && typeof ringing.alarm === 'object' && typeof ringing.since === 'number' &&
-      ringing.since <= nowMs && nowMs - ringing.since < RESUME_RINGING_MS) {
-    const occurrence = typeof ringing.occurrence === 'number' ? ringing.occurrence : null;
-    if (occurrence !== null) handledOccurrences.set(occurrenceKey(ringing.alarm, occurrence), occurrence);
-    console.log('Resuming ringing alarm:', ringing.alarm.label || ringing.alarm.time);
-    triggerAlarm(ringing.alarm, occurrence, ringing.since);
-  } else if (ringing) {
-    removeSetting(RINGING_ITEM);
-  }
-  // Left in place: an older one only marks an occurrence that cannot come
-  // due again.
-  const ended = readJsonSetting(ENDED_ITEM);
-  if (ended && typeof ended.occurrence === 'number') {
-    handledOccurrences.set(occurrenceKey(ended, ended.occurrence), ended.occurrence);
-  }
-  // The occurrences that were snoozed have rung: a reload still inside their
-  // minute would otherwise ring them afresh, and the snooze, coming due
-  // while that ringing goes on, would be dropped.
-  const snoozes = readJsonSetting(SNOOZES_ITEM);
-  if (!Array.isArray(snoozes)) return;
-  for (const stored of snoozes) {
-    if (stored && typeof stored.occurrence === 'number' && stored.alarm && typeof stored.alarm === 'object') {
-      handledOccurrences.set(occurrenceKey(stored.alarm, stored.occurrence), stored.occurrence);
-    }
-  }
-}
-
-// Start-up, after the first list render: re-arm the snoozes still pending.
-// One that came due meanwhile fires from its timer right after start-up, so
-// a miss it reports is not overwritten by the first render.
-function resumeSnoozes() {
-  const snoozes = readJsonSetting(SNOOZES_ITEM);
-  if (!Array.isArray(snoozes)) return;
-  for (const stored of snoozes) {
-    if (stored && typeof stored.dueAt === 'number' && stored.alarm && typeof stored.alarm === 'object') {
-      armSnooze(stored.alarm, stored.dueAt, stored.occurrence);
-    }
-  }
-  saveSnoozes();
-}
-
 function snoozeAlarm() {
-  if (!currentlyRingingAlarm) return;
-
-  stopTone();
-  const overlay = byId('alarm-notification');
-  if (overlay) overlay.classList.add('hidden');
-
-  const minutes = alarmSnoozeMinutes(currentlyRingingAlarm);
-  // A copy, so that the re-ringing does not depend on later edits of the record.
-  armSnooze(Object.assign({}, currentlyRingingAlarm), Date.now() + minutes * 60000, ringingOccurrence);
-  saveSnoozes();
-  endRinging();
-
-  const nextText = byId('next-alarm-text');
-  if (nextText) {
-    nextText.textContent = 'Snooze: ' + minutes + ' min';
-    nextText.classList.add('alarm-set');
-  }
+  Ringing.snooze();
 }
 
 function dismissAlarm() {
-  stopTone();
-  const overlay = byId('alarm-notification');
-  if (overlay) overlay.classList.add('hidden');
-
-  // A snoozed copy may be older than the record: the alarm was made
-  // recurring meanwhile. Only a record that is still "once" goes.
-  const alarm = currentlyRingingAlarm;
-  if (alarm && alarm.repeatType === 'once') {
-    const stored = AlarmManager.getAlarm(alarm.id);
-    if (stored && stored.repeatType === 'once') {
-      AlarmManager.deleteAlarm(alarm.id);
-      console.log('Once alarm deleted:', alarm.id);
-    }
-  }
-  endRinging();
-
-  renderAlarms();
-  updateNextAlarm();
-  syncWakeSchedule();
+  Ringing.stop();
 }
 
 function updateNextAlarm() {
@@ -1602,12 +1698,11 @@ function init() {
   bindRepeatTypeButtons();
   loadTimeFormat();
 
-  resumeRinging();
+  Ringing.resume();
   updateClock();
   setInterval(updateClock, 1000);
 
   renderAlarms();
-  resumeSnoozes();
 
   loadSleepModeSettings();
   checkSleepModeTime();

@@ -47,7 +47,7 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
       await page.goto(shared.server.url);
       await page.waitForFunction(() => document.getElementById('min2').textContent === '9');
       await page.clock.pauseAt(new Date(2026, 2, 9, 7, 29, 55));
-      await page.evaluate((alarm) => triggerAlarm(alarm, null), ALARM);
+      await page.evaluate((alarm) => Ringing.ring(alarm, null), ALARM);
       const first = await page.$eval('.app-container > .alarm-clock', (el) => el.style.clipPath);
       await page.setViewportSize(viewport);
       await page.screenshot();
@@ -116,7 +116,7 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
         assert.ok(difference <= 1, `the window differs by ${difference} levels with the clip at ${t} ms of the shake`);
       }
 
-      await page.evaluate(() => dismissAlarm());
+      await page.evaluate(() => Ringing.stop());
       assert.equal(await page.$eval(face, (el) => el.style.clipPath), '', 'the whole face again after Stop');
       assert.deepEqual(await page.$$eval('.app-container .digit', (digits) => digits.map((el) => el.style.clipPath)),
         ['', '', '', ''], 'the whole digits again after Stop');

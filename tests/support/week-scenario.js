@@ -193,7 +193,7 @@ function instrumentPage(options) {
   const pressed = {};
   const play = AudioPlayer.playAlarm;
   AudioPlayer.playAlarm = function (sound, opts) {
-    const alarm = currentlyRingingAlarm;
+    const alarm = Ringing.current();
     record.rings.push({ at: Date.now(), label: alarm.label });
     const list = responses[alarm.label] || [];
     const count = pressed[alarm.label] = (pressed[alarm.label] || 0) + 1;
