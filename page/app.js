@@ -20,6 +20,10 @@ const shellWindow = (typeof __SHELL__ !== 'undefined' && __SHELL__ && __SHELL__.
 
 // The moment (ms) of the alarm named in the wake schedule last sent.
 let scheduledWakeAt = null;
+// What the last synchronisation found to wake for, and the minute the
+// check last compared it with what it finds now.
+let sentWakeKey = null;
+let wakeCheckMinute = null;
 
 // The store owns the weekday codes and the next-occurrence rule.
 const WEEKDAYS_MAP = AlarmManager.DAY_CODES;
@@ -52,17 +56,18 @@ const FADE_SECONDS = 30;
 // a short snooze; much later, a sudden ring is more surprise than help, and
 // the status line tells of the miss instead.
 const CATCH_UP_GRACE_MS = 10 * 60 * 1000;
-// A ringing cut off by a reload (the page's process died) rings again; one
-// older than this belongs to a run long over (switched off while ringing).
-const RESUME_RINGING_MS = 12 * 60 * 60 * 1000;
 const SCREEN_WAKE_LEAD_MS = 30 * 1000;
 const MAX_TIMER_MS = 2147483647;
 // Where the ringing alarm and the pending snoozes are kept, so that a reload
 // of the page resumes them.
 const RINGING_ITEM = 'ringingAlarm';
 const SNOOZES_ITEM = 'snoozedAlarms';
-// The last occurrence whose ringing ended (Stop or Snooze): a reload still in
-// its minute (the page's process died right after) must not ring it again.
+// Occurrences of the last day already rung or reported missed: a reload
+// (the page's process died right after) must not ring them again. A day
+// holds few; the cap only bounds a hand-edited item.
+const HANDLED_ITEM = 'handledAlarms';
+const HANDLED_KEPT = 200;
+// Written by earlier versions (the last ended occurrence only); read once.
 const ENDED_ITEM = 'endedAlarm';
 // Longer labels cannot be shown whole anywhere and only swell the schedule.
 const LABEL_MAX_LENGTH = 40;
@@ -310,18 +315,21 @@ function ringingAlarms() {
 
 const Ringing = (function () {
   const DAY_MS = 24 * 60 * 60 * 1000;
-  // Ringing now: { alarm, occurrence, since }; `occurrence` is the moment
-  // (ms) of the occurrence, null for a snoozed copy.
+  // Ringing now: { alarm, occurrence, since, seenAt }; `occurrence` is the
+  // moment (ms) of the occurrence, null for a snoozed copy; `seenAt` is the
+  // last minute the page saw it ringing.
   let ringing = null;
-  // Snoozed: { serial, dueAt, alarm, occurrence }, each with its timer.
-  let snoozes = [];
+  // Waiting to ring, earliest first: { serial, state, dueAt, alarm,
+  // occurrence }. State "snoozed" waits for its moment with a timer; state
+  // "due" came due while another alarm rang and rings when that one ends.
+  let waiting = [];
   let serial = 0;
-  // Occurrences ('id@ms' to ms) already rung or reported missed, and those
-  // for which the screen was woken, so each is handled once.
+  // Occurrences ('id@ms' to ms) already rung, waiting or reported missed,
+  // and those for which the screen was woken, so each is handled once.
   const handled = new Map();
   const screenWakes = new Map();
-  // The last moment (ms) the check looked at the alarms: the next check rings
-  // what came due since then, so a tick that arrives late still finds them.
+  // The last moment (ms) the check looked at the alarms: the next check
+  // finds what came due since then, so a tick that arrives late still does.
   let lastCheckedAt = null;
   const listeners = [];
 
@@ -334,6 +342,12 @@ const Ringing = (function () {
     for (const [entryKey, at] of map) {
       if (at < nowMs - DAY_MS) map.delete(entryKey);
     }
+  }
+
+  function sameDays(a, b) {
+    const left = Array.isArray(a) ? a.slice().sort() : [];
+    const right = Array.isArray(b) ? b.slice().sort() : [];
+    return left.length === right.length && left.every((code, i) => code === right[i]);
   }
 
   // Followers are told of every change: { type: 'ring' | 'snooze' | 'stop' |
@@ -356,20 +370,36 @@ const Ringing = (function () {
     }
   }
 
-  // What a reload must find: the ringing (so it rings again), the snoozes
-  // (so they still ring) and the last ended occurrence (so it does not).
-  function persist(ended) {
+  // What a reload must find: the ringing (so it rings again while still
+  // fresh), what waits (so it still rings) and the occurrences of the last
+  // day already handled (so none rings twice).
+  function persist() {
     if (ringing) {
       writeSetting(RINGING_ITEM, JSON.stringify({
-        alarm: ringing.alarm, occurrence: ringing.occurrence, since: ringing.since,
+        alarm: ringing.alarm, occurrence: ringing.occurrence, since: ringing.since, seenAt: ringing.seenAt,
       }));
     } else {
       removeSetting(RINGING_ITEM);
     }
-    if (snoozes.length === 0) removeSetting(SNOOZES_ITEM);
-    else writeSetting(SNOOZES_ITEM, JSON.stringify(snoozes.map((entry) =>
-      ({ dueAt: entry.dueAt, alarm: entry.alarm, occurrence: entry.occurrence }))));
-    if (ended) writeSetting(ENDED_ITEM, JSON.stringify(ended));
+    if (waiting.length === 0) removeSetting(SNOOZES_ITEM);
+    else writeSetting(SNOOZES_ITEM, JSON.stringify(waiting.map((entry) =>
+      ({ state: entry.state, dueAt: entry.dueAt, alarm: entry.alarm, occurrence: entry.occurrence }))));
+    const recent = Array.from(handled, ([entryKey, at]) => ({ id: entryKey.slice(0, entryKey.lastIndexOf('@')), occurrence: at }))
+      .sort((a, b) => b.occurrence - a.occurrence).slice(0, HANDLED_KEPT);
+    if (recent.length === 0) removeSetting(HANDLED_ITEM);
+    else writeSetting(HANDLED_ITEM, JSON.stringify(recent));
+  }
+
+  // A once alarm rings on one day only. Its record goes when it is stopped
+  // or missed, but only while it is still the record that rang: one re-timed
+  // or given other days meanwhile is a new alarm and stays.
+  function retire(alarm) {
+    if (!alarm || alarm.repeatType !== 'once') return;
+    const stored = AlarmManager.getAlarm(alarm.id);
+    if (stored && stored.repeatType === 'once' && stored.time === alarm.time && sameDays(stored.days, alarm.days)) {
+      AlarmManager.deleteAlarm(alarm.id);
+      console.log('Once alarm deleted:', alarm.id);
+    }
   }
 
   // Half a minute ahead of an occurrence, ask the host to light the screen;
@@ -401,52 +431,53 @@ const Ringing = (function () {
 
   // due -> ringing. `since` is when the ringing began (a resumed one keeps it).
   function ring(alarm, occurrence, options = {}) {
+    const nowMs = Date.now();
     ringing = {
       alarm,
       occurrence: typeof occurrence === 'number' ? occurrence : null,
-      since: typeof options.since === 'number' ? options.since : Date.now(),
+      since: typeof options.since === 'number' ? options.since : nowMs,
+      seenAt: nowMs,
     };
     if (ringing.occurrence !== null) handled.set(key(alarm, ringing.occurrence), ringing.occurrence);
     persist();
     emit({ type: 'ring', alarm, occurrence: ringing.occurrence, late: !!options.late, resumed: !!options.resumed });
   }
 
-  // due -> missed: passed while the page was held up, or found too late.
+  // due, snoozed or ringing -> missed: found too late to ring. A once alarm
+  // is retired as Stop would.
   function miss(alarm, occurrence) {
     if (typeof occurrence === 'number') handled.set(key(alarm, occurrence), occurrence);
     console.warn('Missed alarm:', alarm.label || alarm.time, alarm.time);
+    retire(alarm);
+    persist();
     emit({ type: 'miss', alarm, occurrence: typeof occurrence === 'number' ? occurrence : null });
   }
 
-  // The ringing is over: alarms of the current minute may still ring (a
-  // second alarm of the same minute); those whose minute passed while this
-  // one rang are not rung late.
-  function endRinging() {
-    const ended = ringing.occurrence !== null ? { id: ringing.alarm.id, occurrence: ringing.occurrence } : null;
-    ringing = null;
-    lastCheckedAt = minuteStart(Date.now()) - 1;
-    persist(ended);
-  }
-
   function armTimer(entry) {
-    // A timer cannot wait beyond 2^31-1 ms (it would fire at once), and one
-    // that fires early changes nothing: the check fires the snooze when due.
+    // A timer cannot wait beyond 2^31-1 ms (it would fire at once).
     const delay = Math.min(MAX_TIMER_MS, Math.max(0, entry.dueAt - Date.now()));
     setTimeout(() => {
       entry.held = false;
-      if (Date.now() >= entry.dueAt) fireSnooze(entry, Date.now());
+      if (waiting.indexOf(entry) === -1) return;
+      // The timer counts the real minutes: when it fires the snooze is due,
+      // also if the wall clock was set back meanwhile. Forward jumps and
+      // sleep are caught by the check, which reads the wall clock.
+      if (delay < MAX_TIMER_MS && entry.dueAt > Date.now()) {
+        entry.dueAt = Date.now();
+        persist();
+      }
+      if (Date.now() >= entry.dueAt) fireDue(Date.now());
+      else armTimer(entry);
     }, delay);
   }
 
-  // `occurrence` is the moment of the ringing that was snoozed (null when a
-  // snooze itself was snoozed): a reload in that same minute must not ring
-  // it again.
-  function addSnooze(alarm, dueAt, occurrence, held) {
+  function addWaiting(state, alarm, dueAt, occurrence, held) {
     const entry = {
-      serial: ++serial, dueAt, alarm, occurrence: typeof occurrence === 'number' ? occurrence : null, held: !!held,
+      serial: ++serial, state, dueAt, alarm, occurrence: typeof occurrence === 'number' ? occurrence : null, held: !!held,
     };
-    snoozes.push(entry);
-    armTimer(entry);
+    waiting.push(entry);
+    waiting.sort((a, b) => a.dueAt - b.dueAt || a.serial - b.serial);
+    if (state === 'snoozed' || held) armTimer(entry);
     return entry;
   }
 
@@ -454,10 +485,10 @@ const Ringing = (function () {
   function snooze() {
     if (!ringing) return false;
     const minutes = alarmSnoozeMinutes(ringing.alarm);
-    // A copy, so that the re-ringing does not depend on later edits of the record.
     const alarm = Object.assign({}, ringing.alarm);
-    addSnooze(alarm, Date.now() + minutes * 60000, ringing.occurrence);
-    endRinging();
+    addWaiting('snoozed', alarm, Date.now() + minutes * 60000, ringing.occurrence);
+    ringing = null;
+    persist();
     emit({ type: 'snooze', alarm, minutes });
     return true;
   }
@@ -466,48 +497,57 @@ const Ringing = (function () {
   function stop() {
     // Stop is also the overlay's Escape and may come with nothing ringing.
     const alarm = ringing ? ringing.alarm : null;
-    // A snoozed copy may be older than the record: the alarm was made
-    // recurring meanwhile. Only a record that is still "once" goes.
-    if (alarm && alarm.repeatType === 'once') {
-      const stored = AlarmManager.getAlarm(alarm.id);
-      if (stored && stored.repeatType === 'once') {
-        AlarmManager.deleteAlarm(alarm.id);
-        console.log('Once alarm deleted:', alarm.id);
-      }
-    }
-    if (ringing) endRinging();
+    retire(alarm);
+    ringing = null;
+    persist();
     emit({ type: 'stop', alarm });
   }
 
-  // snoozed -> due. A snooze that comes due while another alarm rings is
-  // dropped; one found long after its moment (the machine slept) is missed.
-  function fireSnooze(entry, nowMs) {
-    const index = snoozes.indexOf(entry);
-    if (index === -1) return;
-    snoozes.splice(index, 1);
+  // A snooze rings the record as it is now (an edited label or tone), with
+  // the time and days it rang for, so that Stop can tell whether the record
+  // is still that alarm; a record deleted or switched off has no snooze.
+  function liveRecord(entry) {
+    const stored = AlarmManager.getAlarm(entry.alarm.id);
+    if (!stored || !stored.enabled) return null;
+    return Object.assign({}, stored, { time: entry.alarm.time, days: entry.alarm.days, repeatType: stored.repeatType });
+  }
+
+  function dropCancelled() {
+    const kept = waiting.filter((entry) => liveRecord(entry) !== null);
+    if (kept.length === waiting.length) return;
+    waiting = kept;
     persist();
-    if (ringing) return;
-    if (nowMs - entry.dueAt > CATCH_UP_GRACE_MS) {
-      miss(entry.alarm, null);
-      return;
-    }
-    ring(entry.alarm, null);
   }
 
-  function fireDueSnoozes(nowMs) {
-    const due = snoozes.filter((entry) => entry.dueAt <= nowMs && !entry.held);
-    for (const entry of due) {
-      if (ringing) break;
-      fireSnooze(entry, nowMs);
+  // waiting -> ringing or missed: with nothing ringing, the earliest entry
+  // that is due rings; those beyond the grace are reported missed.
+  function fireDue(nowMs) {
+    dropCancelled();
+    while (!ringing) {
+      const entry = waiting.find((candidate) => candidate.dueAt <= nowMs && !candidate.held);
+      if (!entry) return;
+      waiting.splice(waiting.indexOf(entry), 1);
+      const alarm = liveRecord(entry) || entry.alarm;
+      if (nowMs - entry.dueAt > CATCH_UP_GRACE_MS) {
+        miss(alarm, entry.occurrence);
+        continue;
+      }
+      const late = entry.occurrence !== null && entry.occurrence < minuteStart(nowMs);
+      if (late) console.warn('Ringing late:', alarm.label || alarm.time, (nowMs - entry.occurrence) / 1000, 's');
+      if (entry.state === 'due') {
+        console.log('Triggering alarm:', alarm.label || alarm.time, 'at second:', new Date(nowMs).getSeconds());
+      }
+      ring(alarm, entry.occurrence, { late });
     }
   }
 
-  // Rings what came due since the last check: at most one alarm per tick.
-  // An alarm of the current minute rings as usual; one whose minute has
-  // passed (the page slept or stalled) rings late within the grace window,
-  // and is reported missed beyond it.
+  // Finds what came due since the last check. An occurrence of the current
+  // minute, or one whose minute passed while the page was held up (it slept
+  // or stalled) within the grace, waits its turn; beyond the grace it is
+  // reported missed.
   function checkDueAlarms(nowMs) {
-    // The first check looks at the current minute only.
+    // The first check looks at the current minute only; after the wall
+    // clock was set back, from the new time on.
     const fromMs = lastCheckedAt === null ? minuteStart(nowMs) - 1 : Math.min(lastCheckedAt, nowMs);
     lastCheckedAt = nowMs;
     forgetOld(handled, nowMs);
@@ -522,61 +562,71 @@ const Ringing = (function () {
       if (at === null || handled.has(key(alarm, at))) continue;
       due.push({ alarm, at });
     }
-    if (due.length === 0) return;
     // Earliest first; equal moments keep the list's order (time, then created).
     due.sort((a, b) => a.at - b.at);
-
-    const currentMinute = minuteStart(nowMs);
-    const first = due.find((entry) => nowMs - entry.at <= CATCH_UP_GRACE_MS);
     for (const entry of due) {
-      if (entry === first || entry.at >= currentMinute) continue;
-      // Passed while the page was held up and not the one that rings now.
-      miss(entry.alarm, entry.at);
+      if (nowMs - entry.at > CATCH_UP_GRACE_MS) {
+        miss(entry.alarm, entry.at);
+      } else {
+        handled.set(key(entry.alarm, entry.at), entry.at);
+        addWaiting('due', Object.assign({}, entry.alarm), entry.at, entry.at);
+      }
     }
-    if (first) {
-      const late = first.at < currentMinute;
-      if (late) console.warn('Ringing late:', first.alarm.label || first.alarm.time, (nowMs - first.at) / 1000, 's');
-      console.log('Triggering alarm:', first.alarm.label || first.alarm.time, 'at second:', new Date(nowMs).getSeconds());
-      ring(first.alarm, first.at, { late });
-    }
+    if (due.length > 0) persist();
   }
 
-  // The clock's tick: snoozes that came due, then the alarms.
+  // The clock's tick. A ringing seen in a new minute is noted, so a reload
+  // knows it was still going on.
   function check(nowMs) {
-    if (!ringing) fireDueSnoozes(nowMs);
-    if (!ringing) checkDueAlarms(nowMs);
+    checkDueAlarms(nowMs);
+    fireDue(nowMs);
+    if (ringing && minuteStart(nowMs) !== minuteStart(ringing.seenAt)) {
+      ringing.seenAt = nowMs;
+      persist();
+    }
   }
 
-  // Start-up, before the first check: ring again what rang when the page
-  // went away (its process died), so the check does not ring it a second
-  // time, and take up the snoozes still pending. A snooze that came due
-  // meanwhile fires from its timer right after start-up, not from the first
-  // check, so a miss it reports is not overwritten by the first render.
+  // Start-up, before the first check: take up what was going on when the
+  // page went away. A ringing cut off (the page's process died, the app was
+  // closed) rings again while within the grace of late alarms; older, it is
+  // reported missed. What waits is re-armed; what came due meanwhile rings
+  // from its timer right after start-up, not from the first check, so a
+  // miss it reports is not overwritten by the first render.
   function resume() {
     const nowMs = Date.now();
     const stored = readJsonSetting(RINGING_ITEM);
-    const stale = !(stored && stored.alarm && typeof stored.alarm === 'object' && typeof stored.since === 'number' &&
-      stored.since <= nowMs && nowMs - stored.since < RESUME_RINGING_MS);
-    // Left in place: an older one only marks an occurrence that cannot come
-    // due again.
+    const kept = readJsonSetting(HANDLED_ITEM);
+    for (const entry of Array.isArray(kept) ? kept : []) {
+      if (entry && typeof entry.id === 'string' && typeof entry.occurrence === 'number') {
+        handled.set(key(entry, entry.occurrence), entry.occurrence);
+      }
+    }
+    // Written by earlier versions: the last occurrence whose ringing ended.
     const ended = readJsonSetting(ENDED_ITEM);
     if (ended && typeof ended.occurrence === 'number') handled.set(key(ended, ended.occurrence), ended.occurrence);
-    // The occurrences that were snoozed have rung: a reload still inside
-    // their minute would otherwise ring them afresh, and the snooze, coming
-    // due while that ringing goes on, would be dropped.
-    const storedSnoozes = readJsonSetting(SNOOZES_ITEM);
-    const restored = Array.isArray(storedSnoozes) ? storedSnoozes.filter((entry) =>
-      entry && entry.alarm && typeof entry.alarm === 'object') : [];
-    for (const entry of restored) {
+    removeSetting(ENDED_ITEM);
+    const storedWaiting = readJsonSetting(SNOOZES_ITEM);
+    for (const entry of Array.isArray(storedWaiting) ? storedWaiting : []) {
+      if (!entry || !entry.alarm || typeof entry.alarm !== 'object') continue;
       if (typeof entry.occurrence === 'number') handled.set(key(entry.alarm, entry.occurrence), entry.occurrence);
-      if (typeof entry.dueAt === 'number') addSnooze(entry.alarm, entry.dueAt, entry.occurrence, entry.dueAt <= nowMs);
+      if (typeof entry.dueAt === 'number') {
+        addWaiting(entry.state === 'due' ? 'due' : 'snoozed', entry.alarm, entry.dueAt, entry.occurrence, entry.dueAt <= nowMs);
+      }
     }
-    if (stored && !stale) {
-      console.log('Resuming ringing alarm:', stored.alarm.label || stored.alarm.time);
-      ring(stored.alarm, stored.occurrence, { since: stored.since, resumed: true });
-    } else {
-      persist();
+    const valid = stored && stored.alarm && typeof stored.alarm === 'object' && typeof stored.since === 'number' &&
+      stored.since <= nowMs;
+    if (valid) {
+      const occurrence = typeof stored.occurrence === 'number' ? stored.occurrence : null;
+      const seenAt = typeof stored.seenAt === 'number' && stored.seenAt <= nowMs ? stored.seenAt : stored.since;
+      if (nowMs - seenAt <= CATCH_UP_GRACE_MS) {
+        console.log('Resuming ringing alarm:', stored.alarm.label || stored.alarm.time);
+        ring(stored.alarm, occurrence, { since: stored.since, resumed: true });
+        return;
+      }
+      miss(stored.alarm, occurrence);
+      return;
     }
+    persist();
   }
 
   return {
@@ -590,19 +640,25 @@ const Ringing = (function () {
     // The alarm ringing now, or null.
     current: () => (ringing ? ringing.alarm : null),
     isRinging: () => ringing !== null,
-    // The pending snoozes: copies of { dueAt, alarm }, earliest first.
-    snoozed: () => snoozes.map((entry) => ({ dueAt: entry.dueAt, alarm: entry.alarm }))
-      .sort((a, b) => a.dueAt - b.dueAt),
+    // The snoozes still to come: { dueAt, alarm } of records that still
+    // exist and are on, earliest first.
+    snoozed: () => waiting.filter((entry) => entry.state === 'snoozed')
+      .map((entry) => ({ dueAt: entry.dueAt, alarm: liveRecord(entry) }))
+      .filter((entry) => entry.alarm !== null),
   };
 })();
 
 // --- Followers of the alarm's life -----------------------------------------
 
-// Stays until the next refresh of the line (a change or a Stop).
+// A miss stays readable on the status line until the next change (a new
+// ringing, a snooze, an edit of the list): a Stop after it shows it again.
+let missedNotice = null;
+
 function showMissed(alarm) {
+  missedNotice = 'Missed: ' + (alarm.label || 'Alarm') + ', ' + alarm.time;
   const nextText = byId('next-alarm-text');
   if (nextText) {
-    nextText.textContent = 'Missed: ' + (alarm.label || 'Alarm') + ', ' + alarm.time;
+    nextText.textContent = missedNotice;
     nextText.classList.add('alarm-set');
   }
 }
@@ -668,7 +724,9 @@ Ringing.onChange((change) => {
 
 // The status line, the list and the wake schedule.
 Ringing.onChange((change) => {
+  if (change.type === 'ring' || change.type === 'snooze') missedNotice = null;
   if (change.type === 'snooze') {
+    requestWakeSync();
     const nextText = byId('next-alarm-text');
     if (nextText) {
       nextText.textContent = 'Snooze: ' + change.minutes + ' min';
@@ -694,6 +752,14 @@ function checkAlarms(now) {
   if (scheduledWakeAt !== null && nowMs >= scheduledWakeAt) {
     scheduledWakeAt = null;
     requestWakeSync();
+  }
+  // Once a minute: has the moment to wake for moved (the machine's zone
+  // changed, the clock was set)? Then the schedule is sent again now, not
+  // only when the moment it names has passed.
+  const minute = minuteStart(nowMs);
+  if (shellInvoke && minute !== wakeCheckMinute) {
+    wakeCheckMinute = minute;
+    if (sentWakeKey !== null && wakeTargetKey(wakeTarget(now)) !== sentWakeKey) requestWakeSync();
   }
   Ringing.check(nowMs);
 }
@@ -817,6 +883,11 @@ function dismissAlarm() {
 function updateNextAlarm() {
   const nextText = byId('next-alarm-text');
   if (!nextText) return;
+  if (missedNotice) {
+    nextText.textContent = missedNotice;
+    nextText.classList.add('alarm-set');
+    return;
+  }
 
   const now = new Date();
   const next = AlarmManager.getNextOccurrence(now);
@@ -920,6 +991,7 @@ function renderAlarms() {
 
 function toggleAlarm(id, enabled) {
   AlarmManager.updateAlarm(id, { enabled: !!enabled });
+  missedNotice = null;
   renderAlarms();
 }
 
@@ -1085,6 +1157,7 @@ function saveAlarm(event) {
   }
 
   closeModal();
+  missedNotice = null;
   renderAlarms();
 }
 
@@ -1098,6 +1171,7 @@ function deleteCurrentAlarm() {
   const result = AlarmManager.deleteAlarm(editingAlarmId);
   console.log('Delete result:', result);
   closeModal();
+  missedNotice = null;
   renderAlarms();
 }
 
@@ -1426,15 +1500,36 @@ function wakeTimeText(date) {
     'T' + pad2(date.getHours()) + ':' + pad2(date.getMinutes()) + ':00';
 }
 
+// What the wake schedule names: the earliest of the next occurrence and the
+// snoozes still to come, so a machine asleep during a snooze wakes for it.
+// { at (ms), date (the local minute to wake), alarm, alarmTime } or null.
+function wakeTarget(now) {
+  const nowMs = now.getTime();
+  const next = AlarmManager.getNextOccurrence(now);
+  let best = next ? { at: next.at.getTime(), date: next.at, alarm: next.alarm, alarmTime: next.alarm.time } : null;
+  for (const entry of Ringing.snoozed()) {
+    if (entry.dueAt <= nowMs || (best && entry.dueAt >= best.at)) continue;
+    // The schedule counts whole minutes: wake at the start of the snooze's.
+    const date = new Date(minuteStart(entry.dueAt));
+    best = { at: entry.dueAt, date, alarm: entry.alarm, alarmTime: pad2(date.getHours()) + ':' + pad2(date.getMinutes()) };
+  }
+  return best;
+}
+
+function wakeTargetKey(target) {
+  return target ? wakeTimeText(target.date) + ' ' + target.alarm.id : '';
+}
+
 async function syncWakeSchedule() {
   if (!shellInvoke) return;
   try {
     const installed = (await callHost('is_wake_helper_installed')) === true;
+    const now = new Date();
+    const target = wakeTarget(now);
+    sentWakeKey = wakeTargetKey(target);
     if (!installed) return;
 
-    const now = new Date();
-    const next = AlarmManager.getNextOccurrence(now);
-    if (!next) {
+    if (!target) {
       await callHost('update_wake_schedule', { nextWake: null, alarmTime: null, label: null });
       scheduledWakeAt = null;
       console.log('Wake schedule cleared - no active alarms');
@@ -1443,14 +1538,14 @@ async function syncWakeSchedule() {
 
     // The moment the alarm rings as the store's rule gives it, so the wake
     // time is the one the clock rings at, also on daylight-saving days.
-    const nextWake = wakeTimeText(next.at);
-    const offset = AlarmManager.dayOffset(now, next.at);
+    const nextWake = wakeTimeText(target.date);
+    const offset = AlarmManager.dayOffset(now, target.date);
     await callHost('update_wake_schedule', {
       nextWake,
-      alarmTime: next.alarm.time,
-      label: next.alarm.label || 'Alarm',
+      alarmTime: target.alarmTime,
+      label: target.alarm.label || 'Alarm',
     });
-    scheduledWakeAt = next.at.getTime();
+    scheduledWakeAt = target.at;
     console.log('Wake schedule synced:', nextWake, '(in', offset, 'days)');
   } catch (error) {
     console.error('Sync wake schedule error:', error);

@@ -125,7 +125,7 @@ test('stopping or snoozing inside the alarm minute does not ring it again in tha
   }
 });
 
-test('two alarms in one minute: the earlier-created rings first, the second only if the first ends in time', async (t) => {
+test('two alarms in one minute: the earlier-created rings first, the second after it', async (t) => {
   const first = alarmRecord({ time: '07:00', label: 'First' });
   const second = alarmRecord({ time: '07:00', label: 'Second' });
   await t.test('first stopped within the minute', async () => {
@@ -143,15 +143,19 @@ test('two alarms in one minute: the earlier-created rings first, the second only
       page.close();
     }
   });
-  await t.test('first rings past the minute: the second is skipped, not queued', async () => {
+  await t.test('first rings past the minute: the second still rings after it', async () => {
     const page = await openApp({ now: monday(6, 59, 59), alarms: [first, second] });
     try {
       page.clock.tick(SECOND);
       page.clock.tick(MINUTE + 5 * SECOND); // 07:01:05, still ringing
       page.click('dismiss-btn');
+      page.clock.tick(SECOND);
+      assert.ok(page.ringing());
+      assert.equal(page.text('alarm-display-label'), 'Second');
+      page.click('dismiss-btn');
       page.clock.tick(2 * MINUTE);
       assert.ok(!page.ringing());
-      assert.equal(page.tones.length, 1);
+      assert.equal(page.tones.length, 2);
     } finally {
       page.close();
     }
@@ -163,9 +167,13 @@ test('two alarms in one minute: the earlier-created rings first, the second only
       page.clock.tick(SECOND);
       page.clock.tick(2 * MINUTE); // 07:02:00
       page.click('dismiss-btn');
+      page.clock.tick(SECOND);
+      assert.ok(page.ringing(), 'rings right after the first is stopped');
+      assert.equal(page.text('alarm-display-label'), 'Later');
+      page.click('dismiss-btn');
       page.clock.tick(MINUTE);
       assert.ok(!page.ringing());
-      assert.deepEqual(page.tones.length, 1);
+      assert.deepEqual(page.tones.length, 2);
     } finally {
       page.close();
     }
@@ -278,7 +286,7 @@ test('Snooze silences the alarm and rings a copy after the snooze length', async
     });
   }
 
-  await t.test('a snooze that ends while another alarm rings is dropped', async () => {
+  await t.test('a snooze that ends while another alarm rings rings after it', async () => {
     const snoozed = alarmRecord({ time: '07:00', label: 'Snoozed', snooze: { enabled: true, duration: 2 } });
     const other = alarmRecord({ time: '07:01', label: 'Other' });
     const page = await openApp({ now: monday(6, 59, 59), alarms: [snoozed, other] });
@@ -288,10 +296,15 @@ test('Snooze silences the alarm and rings a copy after the snooze length', async
       page.clock.tick(MINUTE); // 07:01:00: the other rings
       assert.equal(page.text('alarm-display-label'), 'Other');
       page.clock.tick(MINUTE); // the snooze ends now
+      assert.equal(page.text('alarm-display-label'), 'Other');
+      page.click('dismiss-btn');
+      page.clock.tick(SECOND);
+      assert.ok(page.ringing());
+      assert.equal(page.text('alarm-display-label'), 'Snoozed');
       page.click('dismiss-btn');
       page.clock.tick(10 * MINUTE);
       assert.ok(!page.ringing());
-      assert.equal(page.tones.length, 2);
+      assert.equal(page.tones.length, 3);
     } finally {
       page.close();
     }

@@ -311,7 +311,7 @@ test('the wake schedule names the next alarm by local date and time', async (t) 
     }
   });
 
-  await t.test('a toggle re-synchronises at once, a snooze does not', async () => {
+  await t.test('a toggle and a snooze re-synchronise at once', async () => {
     const shell = createFakeShell({ answers: { is_wake_helper_installed: true } });
     const first = alarmRecord({ time: '07:00', label: 'First', days: ['mo'] });
     const second = alarmRecord({ time: '08:00', label: 'Second', days: ['mo'] });
@@ -326,12 +326,16 @@ test('the wake schedule names the next alarm by local date and time', async (t) 
       shell.clear();
       page.click('snooze-btn');
       await page.flush();
-      assert.deepEqual(shell.calls, []);
+      // The snooze comes before the next alarm: the machine wakes for it.
+      const snoozeWake = { nextWake: '2026-03-09T07:05:00', alarmTime: '07:05', label: 'First' };
+      assert.deepEqual(shell.callsOf('update_wake_schedule').map((c) => c.args), [snoozeWake]);
 
-      page.click(page.document.querySelector(`.alarm-toggle[data-alarm-id="${second.id}"]`));
+      shell.clear();
+      page.click(page.document.querySelector(`.alarm-toggle[data-alarm-id="${first.id}"]`));
       await page.flush();
+      // Switched off, the alarm has no snooze either.
       assert.deepEqual(shell.callsOf('update_wake_schedule').map((c) => c.args),
-        [{ nextWake: '2026-03-16T07:00:00', alarmTime: '07:00', label: 'First' }]);
+        [{ nextWake: '2026-03-09T08:00:00', alarmTime: '08:00', label: 'Second' }]);
     } finally {
       page.close();
     }

@@ -62,7 +62,8 @@ test('Stop after a snoozed ringing deletes the alarm only if its record is still
   const cases = [
     { name: 'unchanged once alarm', edit: null, kept: false },
     { name: 'made recurring while snoozed', edit: 'recurring', kept: true },
-    { name: 'deleted while snoozed', edit: 'delete', kept: false },
+    // Deleting it also cancels its snooze.
+    { name: 'deleted while snoozed', edit: 'delete', kept: false, rings: false },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -82,7 +83,7 @@ test('Stop after a snoozed ringing deletes the alarm only if its record is still
           }
         }
         page.clock.tick(5 * MINUTE);
-        assert.ok(page.ringing(), 'the snoozed copy rings');
+        assert.equal(page.ringing(), c.rings !== false, 'the snooze rings while its record is there');
         page.click('dismiss-btn');
         const stored = page.storedAlarms();
         assert.equal(stored.some((a) => a.id === alarm.id), c.kept);

@@ -236,15 +236,23 @@ function iso(ms) {
 }
 
 // The alarm that should be named in the schedule at `ms`: the first moment
-// after the current minute of any alarm still stored.
-function expectedWake(week, ms, deleted) {
+// after the current minute of any alarm still stored, or a snooze pressed
+// and not yet come due, whichever is earlier.
+function expectedWake(week, ms, deleted, expected) {
   let best = null;
   for (const alarm of ALARMS) {
     if (deleted.has(alarm.id)) continue;
     const at = momentAfter(week.zone, alarm, ms - (ms % MINUTE));
     if (at !== null && (best === null || at < best.at)) best = { at, alarm };
   }
-  return best && { nextWake: wallText(week.zone, best.at), alarmTime: best.alarm.time, label: best.alarm.label };
+  for (const e of expected.filter((x) => x.kind === 'snooze')) {
+    const alarm = ALARMS.find((a) => a.id === e.label);
+    const pressed = e.at - alarm.snooze.duration * MINUTE;
+    if (pressed <= ms && e.at > ms && (best === null || e.at < best.at)) best = { at: e.at, alarm, snooze: true };
+  }
+  if (!best) return null;
+  const wake = wallText(week.zone, best.at);
+  return { nextWake: wake, alarmTime: best.snooze ? wake.slice(11, 16) : best.alarm.time, label: best.alarm.label };
 }
 
 /**
@@ -312,7 +320,7 @@ function checkWeek(week, result) {
     if (alarm && alarm.repeatType === 'once') deleted.add(alarm.id);
     const sent = updates.filter((u) => u.at <= point.at).at(-1);
     assert.ok(sent, `${name}: a schedule was sent by ${point.what}`);
-    assert.deepEqual(sent.args, expectedWake(week, point.at, deleted),
+    assert.deepEqual(sent.args, expectedWake(week, point.at, deleted, expected),
       `${name}: schedule after ${point.what} at ${iso(point.at)}`);
   }
 
@@ -321,5 +329,5 @@ function checkWeek(week, result) {
 
 module.exports = {
   WEEKS, ALARMS, RESPONSES, REACTION_MS, STALLS,
-  timeline, expectedEvents, instrumentPage, fakeShell, checkWeek, zonedMoment, wallText,
+  timeline, expectedEvents, instrumentPage, fakeShell, checkWeek, zonedMoment, wallText, momentAfter,
 };
