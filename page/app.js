@@ -394,12 +394,14 @@ const Ringing = (function () {
   // or missed, but only while it is still the record that rang: one re-timed
   // or given other days meanwhile is a new alarm and stays.
   function retire(alarm) {
-    if (!alarm || alarm.repeatType !== 'once') return;
+    if (!alarm || alarm.repeatType !== 'once') return false;
     const stored = AlarmManager.getAlarm(alarm.id);
     if (stored && stored.repeatType === 'once' && stored.time === alarm.time && sameDays(stored.days, alarm.days)) {
       AlarmManager.deleteAlarm(alarm.id);
       console.log('Once alarm deleted:', alarm.id);
+      return true;
     }
+    return false;
   }
 
   // Half a minute ahead of an occurrence, ask the host to light the screen;
@@ -448,9 +450,9 @@ const Ringing = (function () {
   function miss(alarm, occurrence) {
     if (typeof occurrence === 'number') handled.set(key(alarm, occurrence), occurrence);
     console.warn('Missed alarm:', alarm.label || alarm.time, alarm.time);
-    retire(alarm);
+    const retired = retire(alarm);
     persist();
-    emit({ type: 'miss', alarm, occurrence: typeof occurrence === 'number' ? occurrence : null });
+    emit({ type: 'miss', alarm, occurrence: typeof occurrence === 'number' ? occurrence : null, retired });
   }
 
   function armTimer(entry) {
@@ -738,7 +740,9 @@ Ringing.onChange((change) => {
     syncWakeSchedule();
   } else if (change.type === 'miss') {
     showMissed(change.alarm);
-    requestWakeSync();
+    // A retired once alarm leaves the list; the render also sends the schedule.
+    if (change.retired) renderAlarms();
+    else requestWakeSync();
   } else if (change.type === 'ring' && change.late) {
     requestWakeSync();
   }

@@ -137,6 +137,7 @@ test('a once alarm that is missed is retired as Stop retires it, and never rings
         assert.equal(page.ringing(), false);
         assert.equal(page.text('next-alarm-text'), 'Missed: Once, 07:00');
         assert.deepEqual(page.storedAlarms().map((a) => a.id), [other.id], 'the once alarm is retired');
+        assert.equal(rowInfo(page, alarm.id), null, 'and leaves the list');
         page.clock.tick(2 * 24 * HOUR);
         assert.equal(page.tones.length, c.snooze && !c.reloadAfter ? 1 : 0, 'no later day rings it');
       } finally {
