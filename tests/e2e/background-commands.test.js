@@ -14,6 +14,9 @@ const web = require('./support/web-process');
 const storage = require('./support/local-storage');
 const { openLayout } = require('./support/layout');
 const { faceBoxes, watchFace } = require('./support/face');
+const { artifactsDir } = require('../support/artifacts.js');
+
+const shots = artifactsDir('screenshots');
 
 const MINUTE = 60 * 1000;
 
@@ -79,13 +82,25 @@ test('an administrator dialog left open freezes nothing: the clock draws and an 
     x11.xdotool(xvfb.display, 'mousemove', g.x + Math.round(box.cx), g.y + Math.round(box.cy), 'click', '1');
     await app.sleep(500);
   };
-  await click(place['#settings-btn']);
-  x11.xdotool(xvfb.display, 'mousemove', g.x + Math.round(place['.settings-panel'].cx), g.y + Math.round(place['.settings-panel'].cy));
-  for (let i = 0; i < 15; i++) x11.xdotool(xvfb.display, 'click', '5');
-  await app.sleep(500);
-  await click(place['#install-helper-btn']);
-  const osascript = Number(await app.waitFor(() => fs.existsSync(dialog) && fs.readFileSync(dialog, 'utf8').trim(),
-    'the administrator dialog (osascript) to open', 30000));
+  const opened = () => fs.existsSync(dialog) && fs.readFileSync(dialog, 'utf8').trim();
+  // The panel, once open, fills the window below the face, which is
+  // otherwise transparent (one colour on a bare X screen).
+  const below = { x: g.x + 40, y: g.y + 420, width: 620, height: 200 };
+  for (let attempt = 0; attempt < 4 && x11.distinctColours(xvfb.display, below, home.dir) < 10; attempt++) {
+    await click(place['#settings-btn']);
+    await app.sleep(2000);  // the panel slides in
+  }
+  // A loaded machine may still be scrolling: the button is pressed again
+  // until the dialog opens (a press while it is open does nothing).
+  for (let attempt = 0; attempt < 3 && !opened(); attempt++) {
+    x11.xdotool(xvfb.display, 'mousemove', g.x + Math.round(place['.settings-panel'].cx), g.y + Math.round(place['.settings-panel'].cy));
+    for (let i = 0; i < 15; i++) x11.xdotool(xvfb.display, 'click', '5');
+    await app.sleep(1500);
+    await click(place['#install-helper-btn']);
+    try { await app.waitFor(opened, 'the administrator dialog', 10000); } catch { /* pressed again */ }
+  }
+  x11.screenshot(xvfb.display, { x: g.x, y: g.y, width: 700, height: 650 }, path.join(shots, 'background-dialog-open.png'));
+  const osascript = Number(await app.waitFor(opened, 'the administrator dialog (osascript) to open', 20000));
   assert.ok(Date.now() < soon.at, 'the dialog opened before the alarm\'s minute');
 
   // While it is open the clock goes on: the time row changes again and again,
@@ -131,14 +146,16 @@ test('the keep-awake hold ends with the app, after Quit and after SIGKILL', asyn
   for (const ending of ['Quit', 'SIGKILL']) {
     const run = app.launch(binary, { display: xvfb.display, home });
     t.after(() => x11.stopProcess(run.child));
-    await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0], 'the Solvane window');
+    const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0], 'the Solvane window');
     const hold = await app.waitFor(() => holdsOf(run.child.pid)[0], `the hold (${ending})`, 30000);
     await app.waitFor(() => saverTimeout() === 0, 'the screen saver to be held off');
+    // The stand-in holds through a program of its own (tail watching the app).
+    await app.waitFor(() => app.descendants(hold).some((p) => p.comm === 'tail'), 'the hold\'s watcher', 30000);
     const tree = [hold, ...app.descendants(hold).map((p) => p.pid)];
-    assert.ok(tree.length >= 2, 'the hold runs a program of its own');
 
     if (ending === 'Quit') {
-      x11.xdotool(xvfb.display, 'key', 'ctrl+q');
+      const g = x11.geometry(xvfb.display, windowId);
+      x11.xdotool(xvfb.display, 'mousemove', g.x + 350, g.y + 40, 'key', 'ctrl+q');
       assert.deepEqual(await run.exited, { code: 0, signal: null });
     } else {
       run.child.kill('SIGKILL');

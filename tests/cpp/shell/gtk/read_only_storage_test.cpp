@@ -136,7 +136,7 @@ TEST(ReadOnlyStorage, HostileDataFoldersCopyOnlyLocalStoragesRegularFiles) {
          true},
         {"20 MB in local storage itself",
          [](const fs::path& data, const fs::path&) {
-             write(data / "localstorage" / "app_big_0.localstorage", std::string(20 << 20, 'd'));
+             write(data / "localstorage" / "app_large_0.localstorage", std::string(20 << 20, 'd'));
          },
          true},
         {"more than the cap in local storage",
