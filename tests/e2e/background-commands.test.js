@@ -68,7 +68,8 @@ test('an administrator dialog left open freezes nothing: the clock draws and an 
     osascript: `echo $$ > '${dialog}'\nfor i in $(seq 600); do [ -e '${answer}' ] && break; sleep 0.5; done\n` +
       'echo "execution error: User canceled. (-128)" >&2\nexit 1',
   });
-  const soon = storage.soonMinute(40);
+  // Far enough ahead for a loaded machine to open the panel and the dialog first.
+  const soon = storage.soonMinute(150);
   storage.writeAlarms(home, [storage.alarmRecord({ time: soon.time, label: 'Meanwhile' })]);
 
   const run = app.launch(binary, { display: xvfb.display, home });
