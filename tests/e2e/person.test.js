@@ -101,6 +101,7 @@ test('6. keep awake: the panel\'s switch starts caffeinate, which holds the X sc
   await app.waitFor(() => xsetTimeout() === 0, 'the screen saver to be held off');
   console.log('keep awake held through: the X screen saver off (xset), logind not answering');
   // Switching off ends the hold there and then, with what it started.
+  await app.waitFor(() => app.descendants(held.pid).some((p) => p.comm === 'tail'), 'the hold\'s watcher', 30000);
   const tree = [held.pid, ...app.descendants(held.pid).map((p) => p.pid)]
     .map((pid) => ({ pid, comm: fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() }));
   await click(place['#prevent-sleep-toggle + .slider']);
