@@ -63,7 +63,7 @@ FakeSurroundings::FakeSurroundings() : base_(make_private_folder()), root_(base_
     context_.child_env["PATH"] = (base_ / "no-programs").string();
     context_.now = [this] { return now_; };
     context_.start_program = [this](const std::string& program, const std::vector<std::string>& args,
-                                    const commands::Environment&) -> std::expected<void, std::string> {
+                                    const commands::Environment&) -> std::expected<commands::Started, std::string> {
         started_.push_back({program});
         started_.back().insert(started_.back().end(), args.begin(), args.end());
         if (start_failure_) return std::unexpected(*start_failure_);

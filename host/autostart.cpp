@@ -1,5 +1,6 @@
 #include "host/autostart.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "host/commands/schedule_file.hpp"
@@ -81,7 +82,19 @@ std::expected<std::string, std::string> entry_text(const Entry& entry) {
     return text;
 }
 
-bool is_enabled(const std::filesystem::path& file) {
+std::filesystem::path follow_home_links(const std::filesystem::path& file, const std::filesystem::path& home) {
+    if (home.empty()) return file;
+    std::error_code error;
+    const auto real_home = std::filesystem::canonical(home, error);
+    if (error) return file;
+    const auto resolved = std::filesystem::weakly_canonical(file, error);
+    if (error) return file;
+    const auto [in_home, _] = std::mismatch(real_home.begin(), real_home.end(), resolved.begin(), resolved.end());
+    return in_home == real_home.end() ? resolved : file;
+}
+
+bool is_enabled(const std::filesystem::path& given, const std::filesystem::path& home) {
+    const auto file = follow_home_links(given, home);
     // An autostart entry is a few hundred bytes; anything far larger is not ours.
     const auto text = wake::read_small_file(file.parent_path(), file.filename().string(), 64 * 1024);
     if (!text || !*text) return false;
@@ -105,7 +118,9 @@ bool is_enabled(const std::filesystem::path& file) {
     return true;
 }
 
-std::expected<void, std::string> enable(const std::filesystem::path& file, const Entry& entry) {
+std::expected<void, std::string> enable(const std::filesystem::path& given, const Entry& entry,
+                                        const std::filesystem::path& home) {
+    const auto file = follow_home_links(given, home);
     const auto text = entry_text(entry);
     if (!text) return std::unexpected(text.error());
     const std::filesystem::path folder = file.parent_path();

@@ -29,15 +29,24 @@ std::filesystem::path entry_file(std::string_view app_id, const char* xdg_config
 // into one (not absolute, not UTF-8, or with control characters).
 std::expected<std::string, std::string> entry_text(const Entry& entry);
 
+// `file` with the links on its way followed, when where they lead is still
+// inside `home` (dotfile managers link the autostart folder or the entry into
+// a folder of their own); otherwise, or with no home, `file` as it is, which
+// the file operations below then refuse to follow.
+std::filesystem::path follow_home_links(const std::filesystem::path& file, const std::filesystem::path& home);
+
 // Whether the session will start the entry at login: the file is there and
-// neither hides it nor switches it off (as desktop settings panels do).
-bool is_enabled(const std::filesystem::path& file);
+// neither hides it nor switches it off (as desktop settings panels do). Links
+// are followed within `home` only.
+bool is_enabled(const std::filesystem::path& file, const std::filesystem::path& home = {});
 
 // Writes the entry whole (a reader never sees half a file), creating the
-// folders on the way. Errors: the reason, for the user.
-std::expected<void, std::string> enable(const std::filesystem::path& file, const Entry& entry);
+// folders on the way; an entry that is a link within `home` keeps its link
+// and gets its target rewritten. Errors: the reason, for the user.
+std::expected<void, std::string> enable(const std::filesystem::path& file, const Entry& entry,
+                                        const std::filesystem::path& home = {});
 
-// Removes the entry; no entry is not an error.
+// Removes the entry (a link, not what it leads to); no entry is not an error.
 std::expected<void, std::string> disable(const std::filesystem::path& file);
 
 // The installed launcher of the program whose resources lie in `app_dir`:

@@ -44,6 +44,7 @@ shell::AboutMetadata about_metadata(const shell::AppConfig& config) {
 LoginItemSetup login_item_setup(const shell::AppConfig& config) {
     LoginItemSetup setup;
     setup.entry_file = autostart::entry_file(config.identifier, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') setup.home = home;
     // The install puts the program in a folder of its own and the command on
     // the PATH as a link to it; the build defines where one lies from the other.
     if (auto app_dir = shell::resource_dir())
@@ -57,13 +58,13 @@ shell::CheckItem start_at_login_item(const shell::AppConfig& config, LoginItemSe
     shell::CheckItem item;
     item.id = "start-at-login";
     item.text = "Start at Login";
-    item.checked = [shared] { return autostart::is_enabled(shared->entry_file); };
+    item.checked = [shared] { return autostart::is_enabled(shared->entry_file, shared->home); };
     item.enabled = [shared] { return shared->launcher.has_value(); };
     item.set = [shared, entry](bool on) mutable -> std::expected<void, std::string> {
         if (!on) return autostart::disable(shared->entry_file);
         if (!shared->launcher) return std::unexpected("only the installed program can start at login");
         entry.command = *shared->launcher;
-        return autostart::enable(shared->entry_file, entry);
+        return autostart::enable(shared->entry_file, entry, shared->home);
     };
     return item;
 }

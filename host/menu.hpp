@@ -18,6 +18,7 @@ shell::AboutMetadata about_metadata(const shell::AppConfig& config);
 // Where Start at Login keeps the user's autostart entry and what it starts.
 struct LoginItemSetup {
     std::filesystem::path entry_file;
+    std::filesystem::path home;                     // links inside it are followed
     std::optional<std::filesystem::path> launcher;  // none: not running installed
 };
 

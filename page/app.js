@@ -1384,6 +1384,17 @@ async function activatePreventSleep() {
   }
 }
 
+// Switching off ends the hold at once: a hold of 0 minutes replaces the one
+// in force, rather than leaving it to run out hours later.
+async function releasePreventSleep() {
+  if (!shellInvoke) return;
+  try {
+    console.log('Prevent Sleep:', await callHost('prevent_sleep', { minutes: 0 }));
+  } catch (error) {
+    console.error('Fehler bei prevent_sleep:', error);
+  }
+}
+
 function updatePowerStatus() {
   const status = byId('power-status');
   if (!status) return;
@@ -1399,6 +1410,7 @@ function bindPowerControls() {
     preventSleepEnabled = toggle.checked;
     savePowerSettings();
     if (preventSleepEnabled) activatePreventSleep();
+    else releasePreventSleep();
     updatePowerStatus();
   });
 }

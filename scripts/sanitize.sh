@@ -3,6 +3,8 @@
 # into build-asan/ and runs them through ctest. Every program they start that
 # the build makes (the wake helper daemon) is instrumented as well; any
 # finding fails its test. Extra arguments go to ctest (e.g. -R dispatch).
+# It builds as Debug, so that a test run compiles the project, warnings as
+# errors, in a second standard build type beside build/'s RelWithDebInfo.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-asan"

@@ -4,6 +4,19 @@
 
 namespace solvane::commands {
 
+RunLimits tool_limits(std::string_view program) {
+    using namespace std::chrono_literals;
+    if (program == "launchctl") return RunLimits{5s};
+    if (program == "osascript") return RunLimits{std::chrono::hours(1)};
+    return RunLimits{};
+}
+
+std::expected<Finished, std::string> run_with_tool_limits(const std::string& program,
+                                                          const std::vector<std::string>& args,
+                                                          const Environment& overrides) {
+    return run_captured(program, args, overrides, tool_limits(program));
+}
+
 std::filesystem::path Context::at(std::string_view absolute) const {
     return root / std::filesystem::path(absolute).relative_path();
 }

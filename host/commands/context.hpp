@@ -10,12 +10,41 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "host/commands/process.hpp"
 
 namespace solvane::commands {
+
+// What each tool may take: the status query must answer while the person
+// looks at the panel; the administrator dialog stays as long as the person
+// leaves it open, within reason.
+RunLimits tool_limits(std::string_view program);
+std::expected<Finished, std::string> run_with_tool_limits(const std::string& program,
+                                                          const std::vector<std::string>& args,
+                                                          const Environment& overrides);
+
+// The one keep-awake program the host keeps: replacing or dropping it ends
+// the previous one.
+class KeepAwakeHold {
+public:
+    KeepAwakeHold() = default;
+    KeepAwakeHold(const KeepAwakeHold&) = delete;
+    KeepAwakeHold& operator=(const KeepAwakeHold&) = delete;
+    ~KeepAwakeHold() { current_.stop(); }
+    void replace(Started next) {
+        std::lock_guard lock(mutex_);
+        std::swap(current_, next);
+        next.stop();
+    }
+
+private:
+    std::mutex mutex_;
+    Started current_;
+};
 
 struct Context {
     std::filesystem::path root = "/";
@@ -25,8 +54,11 @@ struct Context {
     std::map<std::string, std::string> child_env;
     std::function<std::chrono::system_clock::time_point()> now;
     // Every program a command starts goes through these two.
-    std::function<decltype(start_detached)> start_program = start_detached;
-    std::function<decltype(run_captured)> run_program = run_captured;
+    std::function<Starter> start_program = start_detached;
+    std::function<Runner> run_program = run_with_tool_limits;
+    // The keep-awake hold now in force: a new one replaces it, and it ends
+    // with the handler (and with the host, however that ends: see power.cpp).
+    std::shared_ptr<KeepAwakeHold> keep_awake = std::make_shared<KeepAwakeHold>();
 
     // A path of the system's layout ("/Users/Shared/Solvane") under `root`.
     std::filesystem::path at(std::string_view absolute) const;

@@ -3,6 +3,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "host/commands/arguments.hpp"
 #include "host/commands/helper_install.hpp"
@@ -53,7 +56,21 @@ const std::map<std::string, Body, std::less<>>& commands() {
              return CommandResult::success(is_wake_helper_installed(ctx));
          }},
         {"get_wake_helper_status",
-         [](const Context& ctx, const nlohmann::json&) { return CommandResult::success(wake_helper_status(ctx)); }},
+         [](const Context& ctx, const nlohmann::json&) {
+             // A launchctl that does not answer in time must not read as "not
+             // loaded": the page gets an error it can show instead.
+             std::optional<std::string> gave_up;
+             Context watched = ctx;
+             watched.run_program = [&](const std::string& program, const std::vector<std::string>& args,
+                                       const Environment& env) {
+                 auto finished = ctx.run_program(program, args, env);
+                 if (finished && finished->timed_out) gave_up = "Status query failed: " + finished->err;
+                 return finished;
+             };
+             auto status = wake_helper_status(watched);
+             if (gave_up) return CommandResult::failure(*gave_up);
+             return CommandResult::success(std::move(status));
+         }},
         {"install_wake_helper", [](const Context& ctx, const nlohmann::json&) { return install_wake_helper(ctx); }},
         {"uninstall_wake_helper", [](const Context& ctx, const nlohmann::json&) { return uninstall_wake_helper(ctx); }},
     };

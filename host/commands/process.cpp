@@ -1,16 +1,20 @@
 #include "host/commands/process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,17 +100,44 @@ private:
     int fd_ = -1;
 };
 
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&attr_); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_;
+};
+
+// Every child starts the same way: a process group of its own (ending the
+// group ends what it started), signals as a fresh program has them (GLib and
+// the web view's threads block and catch some), and only descriptors 0 to 2,
+// whatever the host or its libraries opened without close-on-exec.
 std::expected<pid_t, std::string> spawn(const std::string& program, const std::vector<std::string>& args,
-                                        const Environment& overrides, posix_spawn_file_actions_t* actions) {
+                                        const Environment& overrides, FileActions& actions) {
     auto file = locate(program, overrides);
     if (!file) return std::unexpected(std::strerror(file.error()));
+    if (const int rc = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1); rc != 0)
+        return std::unexpected(std::strerror(rc));
+    SpawnAttributes attr;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(attr.get(), &none);
+    posix_spawnattr_setsigdefault(attr.get(), &all);
+    posix_spawnattr_setpgroup(attr.get(), 0);
+    posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     auto env = environment_with(overrides);
     auto argv_p = pointers(argv);
     auto env_p = pointers(env);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, file->c_str(), actions, nullptr, argv_p.data(), env_p.data());
+    int rc = posix_spawn(&pid, file->c_str(), actions.get(), attr.get(), argv_p.data(), env_p.data());
     if (rc != 0) return std::unexpected(std::strerror(rc));
     return pid;
 }
@@ -119,23 +150,62 @@ int wait_for(pid_t pid) {
     return status;
 }
 
+std::string describe_limit(const std::string& program, std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    const std::string span = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return program + " did not end within " + span + " and was stopped";
+}
+
 }  // namespace
+
+// The process group may be signalled only while its leader is not yet reaped:
+// until then neither its number nor its group's can be handed out again.
+struct Started::State {
+    pid_t pid = -1;
+    std::mutex mutex;
+    bool reaped = false;
+};
+
+bool Started::running() const {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    return !state_->reaped;
+}
+
+void Started::stop() const {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->reaped) ::kill(-state_->pid, SIGTERM);
+}
 
 std::string own_search_path() {
     const char* own = std::getenv("PATH");
     return own != nullptr ? own : "/usr/bin:/bin";
 }
 
-std::expected<void, std::string> start_detached(const std::string& program, const std::vector<std::string>& args,
-                                                const Environment& overrides) {
-    auto pid = spawn(program, args, overrides, nullptr);
+std::expected<Started, std::string> start_detached(const std::string& program, const std::vector<std::string>& args,
+                                                   const Environment& overrides) {
+    FileActions actions;
+    auto pid = spawn(program, args, overrides, actions);
     if (!pid) return std::unexpected(pid.error());
-    std::thread([p = *pid] { wait_for(p); }).detach();
-    return {};
+    auto state = std::make_shared<Started::State>();
+    state->pid = *pid;
+    std::thread([state] {
+        // Wait for the end without reaping, then reap under the lock that
+        // stop() takes.
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(state->mutex);
+        wait_for(state->pid);
+        state->reaped = true;
+    }).detach();
+    return Started(std::move(state));
 }
 
 std::expected<Finished, std::string> run_captured(const std::string& program, const std::vector<std::string>& args,
-                                                  const Environment& overrides) {
+                                                  const Environment& overrides, RunLimits limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
     std::array<int, 2> out_pipe{}, err_pipe{};
     if (pipe2(out_pipe.data(), O_CLOEXEC) != 0) return std::unexpected(std::strerror(errno));
     Fd out_read(out_pipe[0]), out_write(out_pipe[1]);
@@ -147,31 +217,56 @@ std::expected<Finished, std::string> run_captured(const std::string& program, co
          {std::pair{out_write.get(), STDOUT_FILENO}, std::pair{err_write.get(), STDERR_FILENO}})
         if (const int rc = posix_spawn_file_actions_adddup2(actions.get(), from, to); rc != 0)
             return std::unexpected(std::strerror(rc));
-    auto pid = spawn(program, args, overrides, actions.get());
+    auto pid = spawn(program, args, overrides, actions);
     if (!pid) return std::unexpected(pid.error());
     out_write.reset();
     err_write.reset();
+    // Readable once the child has ended, so that a child that closed its
+    // output early is still waited for within the limit.
+    Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
 
     Finished done;
-    std::array<pollfd, 2> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0}};
+    std::array<pollfd, 3> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0},
+                              pollfd{ended.get(), POLLIN, 0}};
     std::array<std::string*, 2> sinks{&done.out, &done.err};
     int open_count = 2;
+    bool exited = ended.get() < 0;  // without a pidfd the pipes' end stands for it
     std::array<char, 4096> buf{};
-    while (open_count > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+    bool timed_out = false;
+    while (open_count > 0 || !exited) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        const int wait_ms = static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
+        if (poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            exited = true;
+            fds[2].fd = -1;
+        }
+        for (std::size_t i = 0; i < sinks.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t n = read(fds[i].fd, buf.data(), buf.size());
             if (n > 0) {
-                sinks[i]->append(buf.data(), static_cast<std::size_t>(n));
+                const std::size_t room = limits.output_bytes - std::min(limits.output_bytes, sinks[i]->size());
+                sinks[i]->append(buf.data(), std::min(room, static_cast<std::size_t>(n)));
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open_count;
             }
         }
+    }
+    if (timed_out) {
+        ::kill(-*pid, SIGKILL);
+        wait_for(*pid);
+        done.timed_out = true;
+        if (!done.err.empty() && !done.err.ends_with('\n')) done.err += '\n';
+        done.err += describe_limit(program, limits.time);
+        return done;
     }
     int status = wait_for(*pid);
     if (status >= 0 && WIFEXITED(status)) done.exit_code = WEXITSTATUS(status);

@@ -25,11 +25,11 @@ const json* arguments_of(const json& message) {
     return args->is_object() ? &*args : nullptr;
 }
 
-answer invoke(const json& message, const BridgeContext& context) {
+answer invoke(const json& message, const CommandHandler& commands) {
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) return failure("invalid bridge message: missing command name");
     const std::string command = name->get<std::string>();
-    if (!context.commands) return failure(not_found_error(command));
+    if (!commands) return failure(not_found_error(command));
     const json* args = arguments_of(message);
     // Taking a list or a text for "no arguments" would let a call that is
     // wrong do something (a schedule switched off) and answer success.
@@ -37,7 +37,7 @@ answer invoke(const json& message, const BridgeContext& context) {
         return failure(
             arguments_error(command, std::string("expected an object, got ") + message.at("args").type_name()));
     try {
-        const std::optional<CommandResult> result = context.commands(command, *args);
+        const std::optional<CommandResult> result = commands(command, *args);
         if (!result) return failure(not_found_error(command));
         return result->ok ? success(result->value) : failure(result->value);
     } catch (const std::exception& error) {
@@ -76,9 +76,22 @@ nlohmann::ordered_json handle_bridge_message(std::string_view message, const Bri
     const json& parsed = *parsed_message;
     if (!parsed.is_object()) return failure("invalid bridge message: not a JSON object");
     const auto kind = parsed.find("kind");
-    if (kind != parsed.end() && *kind == "invoke") return invoke(parsed, context);
+    if (kind != parsed.end() && *kind == "invoke") return invoke(parsed, context.commands);
     if (kind != parsed.end() && *kind == "op") return operate(parsed, context);
     return failure("invalid bridge message: unknown kind");
+}
+
+bool is_command_message(std::string_view message) {
+    const auto parsed = parse_message(message);
+    if (!parsed || !parsed->is_object()) return false;
+    const auto kind = parsed->find("kind");
+    return kind != parsed->end() && *kind == "invoke";
+}
+
+nlohmann::ordered_json handle_command_message(std::string_view message, const CommandHandler& commands) {
+    const auto parsed = parse_message(message);
+    if (!parsed || !parsed->is_object()) return failure("invalid bridge message: not a command call");
+    return invoke(*parsed, commands);
 }
 
 }  // namespace shell::gtk

@@ -42,4 +42,12 @@ struct BridgeContext {
 // {"ok":false,"error":<text>}.
 nlohmann::ordered_json handle_bridge_message(std::string_view message, const BridgeContext& context);
 
+// True for a message that calls one of the program's commands: the backend
+// answers it later, off the main thread, through handle_command_message.
+bool is_command_message(std::string_view message);
+
+// Answers a command message as handle_bridge_message does, needing nothing
+// but the handler, so it can run on another thread. Never throws.
+nlohmann::ordered_json handle_command_message(std::string_view message, const CommandHandler& commands);
+
 }  // namespace shell::gtk

@@ -62,8 +62,12 @@ gboolean show_app_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebK
     return TRUE;  // never WebKit's own menu (it offers reload and inspection)
 }
 
+// Checked every second against real time, not waited for with one long
+// timeout: GLib's timeouts stop while the machine is suspended, and a clock
+// that went blank before the night must be back right after the wake.
 gboolean reload_later(gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
+    if (CrashRecovery::Clock::now() < entry.reload_due) return G_SOURCE_CONTINUE;
     entry.pending_reload = 0;
     if (entry.view != nullptr) webkit_web_view_reload(entry.view);
     return G_SOURCE_REMOVE;
@@ -82,8 +86,10 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason r
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
     g_warning("web process ended (reason %d) again; loading the page again in %lld s", static_cast<int>(reason),
               static_cast<long long>(seconds));
-    if (entry.pending_reload == 0)
-        entry.pending_reload = g_timeout_add_seconds(static_cast<guint>(seconds), reload_later, &entry);
+    if (entry.pending_reload == 0) {
+        entry.reload_due = CrashRecovery::Clock::now() + wait;
+        entry.pending_reload = g_timeout_add_seconds(1, reload_later, &entry);
+    }
 }
 
 void forget_window(GtkWidget*, gpointer data) {

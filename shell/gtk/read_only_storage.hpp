@@ -2,6 +2,7 @@
 // folder without write permission, or a full disk.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -36,9 +37,22 @@ private:
     std::filesystem::path path_;
 };
 
-// A private copy of the data folder `source` (or an empty folder when there is
-// none) in a new folder "<name>-storage-XXXXXX" under `parent`, readable by the
-// user only. WebKit cannot open its WAL-mode storage database where it may not
+// What of the data folder makes up local storage: the databases and the salt
+// WebKit keeps beside them. Nothing else of the folder is copied.
+inline constexpr std::string_view kStorageParts[] = {kLocalStorageFolder, "storage"};
+
+// The most a private copy may take: alarms and settings are a few kilobytes.
+inline constexpr std::uintmax_t kMaxStorageCopyBytes = std::uintmax_t{64} << 20;
+
+// Removes the copies "<name>-storage-<pid>-XXXXXX" under `parent` whose
+// process is gone (a run that crashed or was killed).
+void sweep_stale_copies(const std::filesystem::path& parent, std::string_view name);
+
+// A private copy of local storage in the data folder `source` (or an empty
+// folder when there is none) in a new folder "<name>-storage-<pid>-XXXXXX"
+// under `parent`, readable by the user only: regular files and folders only,
+// never through a link, within kMaxStorageCopyBytes; stale copies of earlier
+// runs are swept first. WebKit cannot open its WAL-mode storage database where it may not
 // create the database's shared-memory file, so it is given the copy to read;
 // the page must then be kept from writing (read_only_storage_script), since
 // the copy goes with the run.

@@ -34,6 +34,22 @@ void on_startup(GApplication*, gpointer data) {
     gtk::install_app_menu(session);
 }
 
+// Said plainly and on screen, not only on a terminal nobody reads: a clock
+// that silently shows no alarms rings nothing in the morning.
+void tell_storage_unreadable(Session& session) {
+    GtkWindow* parent = session.windows.empty() ? nullptr : session.windows.begin()->second->window;
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "Your alarms could not be loaded");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog),
+        "The folder where %s keeps its alarms cannot be written, and no private copy of it could be made "
+        "(%s). The clock runs, but the alarms you saved will not ring until that folder can be written again.",
+        session.config.product_name.c_str(), session.storage_unreadable->c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Alarms not loaded");
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
 void on_activate(GApplication*, gpointer data) {
     auto& session = *static_cast<Session*>(data);
     if (session.context) {
@@ -47,6 +63,7 @@ void on_activate(GApplication*, gpointer data) {
         auto opened = gtk::open_window(session, window);
         if (!opened) return fail_setup(session, opened.error());
     }
+    if (session.storage_unreadable) tell_storage_unreadable(session);
     if (session.setup) {
         std::expected<void, std::string> done;
         try {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_queue.hpp"
 #include "crash_recovery.hpp"
 #include "gobject_ptr.hpp"
 #include "read_only_storage.hpp"
@@ -40,6 +41,7 @@ struct WindowEntry {
     PressRecord last_press;
     CrashRecovery crash_recovery;
     guint pending_reload = 0;       // GLib source of a reload put off after repeated crashes
+    CrashRecovery::Clock::time_point reload_due{};
     guint fresh_paint_restore = 0;  // pending size restore of a store refresh
 };
 
@@ -70,6 +72,8 @@ struct Session {
     // it, and WebKit reads this private copy (removed after the context).
     bool storage_read_only = false;
     std::optional<OwnedFolder> storage_copy;
+    // Why neither the data folder nor a copy of it can be read, if so.
+    std::optional<std::string> storage_unreadable;
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<GMenuModel> menu_model;
     GObjectPtr<GdkPixbuf> icon;
@@ -79,6 +83,10 @@ struct Session {
 
     // Set when the set-up stage inside the event loop fails.
     std::optional<std::string> setup_error;
+
+    // Runs the program's commands off the main thread, one at a time. Last,
+    // so that it is closed before anything a waiting answer might reach.
+    std::unique_ptr<CommandQueue> command_queue;
 };
 
 }  // namespace shell::gtk

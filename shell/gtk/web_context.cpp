@@ -49,6 +49,9 @@ GObjectPtr<WebKitWebContext> make_web_context(Session& session) {
         } else {
             g_warning("local storage cannot be written (%s), nor copied (%s)", writable.error().c_str(),
                       copy.error().c_str());
+            // WebKit cannot open what it may not write beside: the page would
+            // come up without alarms, so the person is told so on screen.
+            session.storage_unreadable = writable.error() + "; " + copy.error();
         }
     }
     const std::string cache = cache_directory(folder, std::getenv("XDG_CACHE_HOME"), g_get_home_dir()).string();

@@ -95,13 +95,19 @@ test('6. keep awake: the panel\'s switch starts caffeinate, which holds the X sc
   await click(place['#prevent-sleep-toggle + .slider']);
   s.shot('keep-awake');
   const held = await app.waitFor(() => processesRunning(['caffeinate', '-d', '-t', '43200'])[0], 'caffeinate -d -t 43200', 20000);
-  assert.deepEqual(held.argv.slice(1), ['-d', '-t', '43200']);
+  // The hold names the app, so that it ends with it.
+  assert.deepEqual(held.argv.slice(1), ['-d', '-t', '43200', '-w', String(s.run.child.pid)]);
   // This machine has no logind, so the stand-in falls back to the X screen saver.
   await app.waitFor(() => xsetTimeout() === 0, 'the screen saver to be held off');
   console.log('keep awake held through: the X screen saver off (xset), logind not answering');
+  // Switching off ends the hold there and then, with what it started.
+  await app.waitFor(() => app.descendants(held.pid).some((p) => p.comm === 'tail'), 'the hold\'s watcher', 30000);
+  const tree = [held.pid, ...app.descendants(held.pid).map((p) => p.pid)]
+    .map((pid) => ({ pid, comm: fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() }));
   await click(place['#prevent-sleep-toggle + .slider']);
-  process.kill(held.pid, 'SIGTERM');
-  await app.waitFor(() => xsetTimeout() !== 0, 'the screen saver to be restored when the holder ends');
+  await app.waitFor(() => xsetTimeout() !== 0, 'the screen saver to be restored once switched off');
+  await app.waitFor(() => processesRunning(['caffeinate', '-d', '-t', '43200']).length === 0, 'the hold to end once switched off');
+  assert.ok(tree.length >= 2 && app.allEnded(tree), 'nothing of the hold is left');
 });
 
 test('5. the 12/24-hour choice survives a restart with the same home', async () => {

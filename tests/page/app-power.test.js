@@ -100,7 +100,7 @@ test('the keep-awake switch', async (t) => {
     }
   });
 
-  await t.test('switching on asks at once and renews every 10 hours from start-up; off stops it', async () => {
+  await t.test('switching on asks at once and renews every 10 hours from start-up; off ends the hold and the renewals', async () => {
     const shell = createFakeShell();
     const page = await openApp({ shell });
     try {
@@ -121,8 +121,9 @@ test('the keep-awake switch', async (t) => {
       assert.equal(page.window.localStorage.getItem('preventSleepEnabled'), 'false');
       assert.equal(page.text('power-status'), 'Verhindert Mac-Schlafmodus wenn Alarm aktiv');
       assert.ok(!page.hasClass('power-status', 'active'));
+      assert.deepEqual(shell.callsOf('prevent_sleep').map((c) => c.args.minutes), [720, 720, 720, 0]);
       page.clock.tick(20 * HOUR);
-      assert.equal(shell.callsOf('prevent_sleep').length, 3);
+      assert.equal(shell.callsOf('prevent_sleep').length, 4);
     } finally {
       page.close();
     }

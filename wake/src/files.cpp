@@ -1,5 +1,6 @@
 #include "wake/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,12 +51,17 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
     // A name nobody else can have prepared: created here, exclusively, and
     // never through a link.
     std::random_device random;
-    std::string temp;
+    // "." + name + ".xxxxxxxx": the name part is laid down once and only the
+    // suffix is written over in each attempt. (Joining the pieces with
+    // std::string's + or += makes GCC 12 report an overlapping copy at -O2
+    // and above, a known false alarm of -Wrestrict.)
+    std::string temp(1 + name.size() + 9, '.');
+    name.copy(temp.data() + 1, name.size());
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        temp = "." + std::string(name) + suffix;
+        std::copy_n(suffix, 9, temp.data() + 1 + name.size());
         raw = ::openat(dir_fd.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST) return std::unexpected(describe(errno));
     }

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,70 @@ TEST(AutostartEntry, FailuresAreReportedNotSwallowed) {
     const auto refused = enable(home / "ok" / "entry.desktop", entry_for("relative/solvane"));
     ASSERT_FALSE(refused.has_value());
     EXPECT_FALSE(fs::exists(home / "ok" / "entry.desktop"));
+}
+
+TEST(AutostartEntry, LinksInsideTheHomeAreFollowedAndLinksOutOfItAreNot) {
+    // Each case lays out a home with a dotfile manager's links, then switches
+    // the entry on, reads it back and switches it off.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& home, const fs::path& outside)> lay_out;
+        bool writes;       // enable succeeds and is_enabled reads it back
+        const char* lands; // where the entry's text ends up, relative to home (or "outside/...")
+    };
+    const Case cases[] = {
+        {"plain folders", [](const fs::path&, const fs::path&) {}, true, ".config/autostart/app.desktop"},
+        {"autostart folder is a link into the home",
+         [](const fs::path& home, const fs::path&) {
+             fs::create_directories(home / "dotfiles/autostart");
+             fs::create_directories(home / ".config");
+             fs::create_directory_symlink(home / "dotfiles/autostart", home / ".config/autostart");
+         },
+         true, "dotfiles/autostart/app.desktop"},
+        {"config folder is a relative link into the home",
+         [](const fs::path& home, const fs::path&) {
+             fs::create_directories(home / "dotfiles/config");
+             fs::create_directory_symlink("dotfiles/config", home / ".config");
+         },
+         true, "dotfiles/config/autostart/app.desktop"},
+        {"the entry is a link into the home",
+         [](const fs::path& home, const fs::path&) {
+             fs::create_directories(home / "dotfiles");
+             fs::create_directories(home / ".config/autostart");
+             write_file(home / "dotfiles/app.desktop", "[Desktop Entry]\nHidden=true\n");
+             fs::create_symlink(home / "dotfiles/app.desktop", home / ".config/autostart/app.desktop");
+         },
+         true, "dotfiles/app.desktop"},
+        {"autostart folder is a link out of the home",
+         [](const fs::path& home, const fs::path& outside) {
+             fs::create_directories(outside / "autostart");
+             fs::create_directories(home / ".config");
+             fs::create_directory_symlink(outside / "autostart", home / ".config/autostart");
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir base("autostart-links");
+        const fs::path home = base / "home", outside = base / "outside";
+        fs::create_directories(home);
+        fs::create_directories(outside);
+        c.lay_out(home, outside);
+        const fs::path file = home / ".config/autostart/app.desktop";
+        const bool was_on = is_enabled(file, home);
+        const auto written = enable(file, entry_for("/usr/bin/solvane"), home);
+        EXPECT_EQ(written.has_value(), c.writes) << (written ? "" : written.error());
+        EXPECT_EQ(is_enabled(file, home), c.writes);
+        if (c.writes) {
+            EXPECT_FALSE(was_on);
+            EXPECT_EQ(read_file(home / c.lands), *entry_text(entry_for("/usr/bin/solvane")));
+            ASSERT_TRUE(disable(file).has_value());
+            EXPECT_FALSE(is_enabled(file, home));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        } else {
+            EXPECT_TRUE(fs::is_empty(outside / "autostart")) << "nothing is written out of the home";
+        }
+    }
 }
 
 TEST(AutostartEntry, CountsAsOffWhenTheDesktopHidesOrSwitchesItOff) {

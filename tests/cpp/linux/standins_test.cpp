@@ -1,6 +1,12 @@
 // caffeinate, launchctl and osascript stand-ins against fake systemd-inhibit,
 // xset, systemctl and pkexec.
 #include <algorithm>
+
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "host/commands/helper_install.hpp"
@@ -92,10 +98,53 @@ TEST_F(StandInTest, CaffeinateFailsClearlyWithoutItsFacility) {
     }
 }
 
+TEST_F(StandInTest, CaffeinateWithAProcessToWatchHoldsUntilItEnds) {
+    // The inhibitor's program lasts the seconds or until the watched process
+    // ends, whichever comes first; a hold of 0 seconds is none.
+    write_recording_tool(fakes, "systemd-inhibit", recorded);
+    const Args inhibit{"--what=idle:sleep", "--who=Solvane", "--why=Alarm clock keeps the machine awake",
+                       "--mode=block"};
+    const struct {
+        Args args;
+        Args holder;
+    } cases[] = {
+        {{"-d", "-t", "43200", "-w", "4242"}, {"timeout", "--foreground", "43200", "tail", "--pid=4242", "-f", "/dev/null"}},
+        {{"-d", "-t", "0", "-w", "4242"}, {"sleep", "0"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(recorded);
+        fs::create_directories(recorded);
+        auto done = stand_in("caffeinate", c.args);
+        EXPECT_EQ(done.exit_code, 0) << done.err;
+        auto calls = records(recorded, "systemd-inhibit");
+        std::ranges::sort(calls);
+        ASSERT_EQ(calls.size(), 2u);
+        Args expected = inhibit;
+        expected.insert(expected.end(), c.holder.begin(), c.holder.end());
+        EXPECT_EQ(calls[1], expected);
+    }
+    // The real holder ends with the process it watches.
+    write_script(fakes / "systemd-inhibit", "[ \"$1\" = --list ] && exit 0; shift 4; exec \"$@\"");
+    const pid_t watched = ::fork();
+    if (watched == 0) {
+        ::usleep(300 * 1000);
+        ::_exit(0);
+    }
+    // Reaped as soon as it ends: a zombie still counts as running.
+    std::thread reaper([watched] { ::waitpid(watched, nullptr, 0); });
+    auto done = stand_in("caffeinate", {"-d", "-t", "600", "-w", std::to_string(watched)});
+    reaper.join();
+    EXPECT_FALSE(done.timed_out) << "held on after the watched process ended";
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+}
+
 TEST_F(StandInTest, CaffeinateRefusesOtherForms) {
     write_recording_tool(fakes, "systemd-inhibit", recorded);
     for (const Args& args : {Args{}, Args{"-d"}, Args{"-d", "-t"}, Args{"-i", "-t", "5"}, Args{"-d", "-t", "1.5"},
-                             Args{"-d", "-t", "-5"}, Args{"-d", "-x", "5"}, Args{"-d", "-t", "5", "extra"}}) {
+                             Args{"-d", "-t", "-5"}, Args{"-d", "-x", "5"}, Args{"-d", "-t", "5", "extra"},
+                             Args{"-d", "-t", "5", "-w"}, Args{"-d", "-t", "5", "-w", "0"},
+                             Args{"-d", "-t", "5", "-w", "1x"}, Args{"-u", "-t", "5", "-w", "1"},
+                             Args{"-d", "-t", "5", "-x", "1"}}) {
         auto done = stand_in("caffeinate", args);
         EXPECT_EQ(done.exit_code, 64);
         EXPECT_NE(done.err.find("usage: caffeinate"), std::string::npos);

@@ -1,4 +1,8 @@
 // Names and argument types as the bridge delivers them.
+#include <unistd.h>
+
+#include <sstream>
+
 #include "command_fixture.hpp"
 #include "wake/folder_layout.hpp"
 #include "wake/wake_schedule.hpp"
@@ -123,12 +127,33 @@ TEST_F(DispatchTest, CheckSleepPermissionIsAlwaysTrue) {
     }
 }
 
+TEST_F(DispatchTest, AStatusQueryWhoseLaunchctlHangsGivesUpWithAnErrorText) {
+    // A launchctl that never answers, with a child of its own: the query
+    // ends at the status limit with a text saying so, and leaves neither.
+    const auto pids = tmp / "pids";
+    write_script(fakes / "launchctl", "sleep 600 & echo \"$$ $!\" > '" + pids.string() + "'; wait");
+    const auto result = run("get_wake_helper_status");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.value, json("Status query failed: launchctl did not end within 5 s and was stopped"));
+    std::istringstream words(read_file(pids));
+    pid_t tool = 0, child = 0;
+    ASSERT_TRUE(words >> tool >> child);
+    EXPECT_FALSE(fs::exists(fs::path("/proc") / std::to_string(tool))) << "reaped";
+    EXPECT_TRUE(eventually([&] { return !fs::exists(fs::path("/proc") / std::to_string(child)); }));
+
+    // One that answers is read as before.
+    write_script(fakes / "launchctl", "echo '1\t0\tapp.solvane.wakehelper'");
+    const auto answered = run("get_wake_helper_status");
+    ASSERT_TRUE(answered.ok) << answered.value;
+    EXPECT_EQ(answered.value.at("daemon_loaded"), json(true));
+}
+
 TEST_F(DispatchTest, EveryProgramIsStartedThroughTheContextsRunner) {
     // Nothing named caffeinate, launchctl or osascript lies on the children's
     // PATH: only the runners below can make these calls succeed.
     std::vector<std::vector<std::string>> started;
     ctx.start_program = [&](const std::string& program, const std::vector<std::string>& args,
-                            const commands::Environment&) -> std::expected<void, std::string> {
+                            const commands::Environment&) -> std::expected<commands::Started, std::string> {
         started.push_back({program});
         started.back().insert(started.back().end(), args.begin(), args.end());
         return {};
@@ -148,7 +173,7 @@ TEST_F(DispatchTest, EveryProgramIsStartedThroughTheContextsRunner) {
     EXPECT_EQ(run("install_wake_helper").value, json("Wake Helper erfolgreich installiert.\nfrom the runner"));
 
     ASSERT_EQ(started.size(), 4u);
-    EXPECT_EQ(started[0], (std::vector<std::string>{"caffeinate", "-d", "-t", "120"}));
+    EXPECT_EQ(started[0], (std::vector<std::string>{"caffeinate", "-d", "-t", "120", "-w", std::to_string(getpid())}));
     EXPECT_EQ(started[1], (std::vector<std::string>{"caffeinate", "-u", "-t", "5"}));
     EXPECT_EQ(started[2], (std::vector<std::string>{"launchctl", "list"}));
     EXPECT_EQ(started[3].at(0), "osascript");

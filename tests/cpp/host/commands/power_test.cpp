@@ -1,5 +1,8 @@
 // prevent_sleep and wake_screen start caffeinate on their own and never wait.
 #include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "command_fixture.hpp"
 
@@ -10,7 +13,9 @@ using nlohmann::json;
 
 class PowerTest : public CommandTest {};
 
-TEST_F(PowerTest, StartsCaffeinateWithItsThreeArguments) {
+TEST_F(PowerTest, StartsCaffeinateWithItsArguments) {
+    // The hold names the host's process, so that it ends with the host.
+    const std::string host = std::to_string(getpid());
     write_recording_tool(fakes, "caffeinate", recorded);
     struct Case {
         const char* command;
@@ -19,12 +24,15 @@ TEST_F(PowerTest, StartsCaffeinateWithItsThreeArguments) {
         std::vector<std::string> caffeinate_args;
     };
     const Case cases[] = {
-        {"prevent_sleep", {{"minutes", 720}}, "Schlafmodus für 720 Minuten deaktiviert", {"-d", "-t", "43200"}},
-        {"prevent_sleep", {{"minutes", 0}}, "Schlafmodus für 0 Minuten deaktiviert", {"-d", "-t", "0"}},
+        {"prevent_sleep",
+         {{"minutes", 720}},
+         "Schlafmodus für 720 Minuten deaktiviert",
+         {"-d", "-t", "43200", "-w", host}},
+        {"prevent_sleep", {{"minutes", 0}}, "Schlafmodus für 0 Minuten deaktiviert", {"-d", "-t", "0", "-w", host}},
         {"prevent_sleep",
          {{"minutes", 71582788}},
          "Schlafmodus für 71582788 Minuten deaktiviert",
-         {"-d", "-t", "4294967280"}},
+         {"-d", "-t", "4294967280", "-w", host}},
         {"wake_screen", json::object(), "Bildschirm aufgeweckt", {"-u", "-t", "5"}},
     };
     for (const auto& c : cases) {
@@ -48,20 +56,63 @@ TEST_F(PowerTest, RefusesMinutesWhoseSecondsDoNotFit32Bits) {
     EXPECT_TRUE(records(recorded, "caffeinate").empty());
 }
 
-TEST_F(PowerTest, TwoCallsStartTwoProcessesAndNeitherWaitsForTheOther) {
-    // Each fake runs until its stop file appears (or the test's folder is
-    // gone): both calls return while the first process still runs.
-    const auto stop = tmp / "stop";
-    write_recording_tool(
-        fakes, "caffeinate", recorded,
-        "while [ -d '" + tmp.path().string() + "' ] && [ ! -e '" + stop.string() + "' ]; do sleep 0.05; done");
-    EXPECT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);
-    EXPECT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);
-    const bool both_running = eventually([&] { return records(recorded, "caffeinate").size() == 2; });
-    write_file(stop, "");
-    EXPECT_TRUE(both_running);
-    auto calls = records(recorded, "caffeinate");
-    for (const auto& args : calls) EXPECT_EQ(args, (std::vector<std::string>{"-d", "-t", "43200"}));
+TEST_F(PowerTest, EachCallReplacesTheHoldBeforeItAndNoneWaits) {
+    // Each fake holds (with a child of its own, as the stand-in has) until it
+    // is ended; it writes its own and its child's number first.
+    const auto pids = tmp / "pids";
+    fs::create_directories(pids);
+    write_recording_tool(fakes, "caffeinate", recorded,
+                         "sleep 600 & echo \"$$ $!\" > '" + pids.string() + "'/$$; wait");
+    auto holds = [&] {
+        std::vector<std::pair<pid_t, pid_t>> found;
+        for (const auto& f : fs::directory_iterator(pids)) {
+            std::istringstream words(read_file(f.path()));
+            pid_t leader = 0, child = 0;
+            if (words >> leader >> child) found.emplace_back(leader, child);
+        }
+        return found;
+    };
+    auto alive = [](pid_t pid) {
+        const auto stat = fs::path("/proc") / std::to_string(pid) / "stat";
+        return fs::exists(stat) && read_file(stat).find(") Z") == std::string::npos;
+    };
+
+    ASSERT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);
+    ASSERT_TRUE(eventually([&] { return holds().size() == 1; }));
+    const auto first = holds()[0];
+    EXPECT_TRUE(alive(first.first) && alive(first.second));
+
+    ASSERT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);  // the renewal
+    ASSERT_TRUE(eventually([&] { return holds().size() == 2; }));
+    EXPECT_TRUE(eventually([&] { return !alive(first.first) && !alive(first.second); }))
+        << "the renewed hold and what it started are ended";
+    std::pair<pid_t, pid_t> second{};
+    for (const auto& h : holds())
+        if (h != first) second = h;
+    EXPECT_TRUE(alive(second.first) && alive(second.second));
+
+    ASSERT_TRUE(run("prevent_sleep", {{"minutes", 0}}).ok);  // switched off
+    EXPECT_TRUE(eventually([&] { return !alive(second.first) && !alive(second.second); }));
+}
+
+TEST_F(PowerTest, TheLastHoldEndsWithTheHandler) {
+    const auto pids = tmp / "pids";
+    write_recording_tool(fakes, "caffeinate", recorded,
+                         "sleep 600 & echo \"$$ $!\" > '" + pids.string() + ".tmp'; mv '" + pids.string() + ".tmp' '" +
+                             pids.string() + "'; wait");
+    {
+        auto handler = commands::make_command_handler(ctx);
+        ctx.keep_awake.reset();  // the handler holds the only reference now
+        ASSERT_TRUE((*handler("prevent_sleep", {{"minutes", 720}})).ok);
+        ASSERT_TRUE(eventually([&] { return fs::exists(pids); }));
+    }
+    std::istringstream words(read_file(pids));
+    pid_t leader = 0, child = 0;
+    ASSERT_TRUE(words >> leader >> child);
+    EXPECT_TRUE(eventually([&] {
+        return !fs::exists(fs::path("/proc") / std::to_string(leader)) &&
+               !fs::exists(fs::path("/proc") / std::to_string(child));
+    }));
 }
 
 TEST_F(PowerTest, LeavesNoZombieOnceCaffeinateEnds) {

@@ -236,5 +236,37 @@ TEST(BridgeProtocol, ArgumentsThatAreNoObjectAreRefusedBeforeTheCommand) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(BridgeProtocol, CommandCallsAreAnsweredApartAsTheWholeProtocolAnswersThem) {
+    // What goes to the command thread: command calls only, answered exactly
+    // as handle_bridge_message answers them; window operations and malformed
+    // messages stay with the main thread.
+    const AppConfig config = config_with_permissions();
+    RecordingWindows windows;
+    const CommandHandler handler = commands;
+    const struct {
+        const char* message;
+        bool command;
+    } cases[] = {
+        {R"({"kind":"invoke","name":"echo","args":{"a":1}})", true},
+        {R"({"kind":"invoke","name":"fail"})", true},
+        {R"({"kind":"invoke","name":"throw","args":{}})", true},
+        {R"({"kind":"invoke","name":"nope","args":{}})", true},
+        {R"({"kind":"invoke","name":"echo","args":[1]})", true},
+        {R"({"kind":"invoke"})", true},
+        {R"({"kind":"op","op":"window:close","args":{}})", false},
+        {R"({"kind":"other"})", false},
+        {R"(["invoke"])", false},
+        {"not json", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_command_message(c.message), c.command) << c.message;
+        if (!c.command) continue;
+        EXPECT_EQ(json(handle_command_message(c.message, handler)),
+                  json(handle_bridge_message(c.message, {config, handler, windows, "main"})))
+            << c.message;
+    }
+    EXPECT_TRUE(windows.calls.empty());
+}
+
 }  // namespace
 }  // namespace shell::gtk
