@@ -1,5 +1,6 @@
-// Lints the scripts that run in a web view: the page's and the end-to-end
-// fixture page's. (Test files hand whole functions to a browser to run, which
+// Lints the scripts that run in a web view: the page's, the ones the program
+// injects into every page (shell/gtk/injected, host/injected) and the
+// end-to-end fixture page's. (Test files hand whole functions to a browser to run, which
 // a linter cannot tell from Node code, so they are left out.) The page's are
 // plain browser scripts loaded in order by index.html: each one shares its
 // top-level names with the scripts after it, so those names are declared as
@@ -38,10 +39,16 @@ const pageScript = (file, index) => ({
 });
 
 module.exports = [
-  // Only the web-view scripts are linted: `eslint page tests/e2e/fixture/page`.
+  // Only the web-view scripts are linted (scripts/lint.sh names their folders).
   { ignores: ['build*/**', 'node_modules/**'] },
   js.configs.recommended,
   ...pageOrder.map(pageScript),
+  {
+    // Each is a whole script of its own, run before the page's.
+    files: ['shell/gtk/injected/*.js', 'host/injected/*.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+    rules: { 'no-unused-vars': ['error', { caughtErrors: 'none' }] },
+  },
   {
     files: ['tests/e2e/fixture/page/*.js'],
     languageOptions: { sourceType: 'script', globals: { ...globals.browser, __SHELL__: 'readonly' } },

@@ -2,6 +2,7 @@
 // editor, the display settings, the power and wake-helper panel, and start-up.
 // A plain browser script sharing one global scope with storage.js,
 // audio-player.js and alarm-manager.js, which load before it.
+// The painting rules the window sets the page: shell/gtk/injected/fresh-paint.js.
 'use strict';
 
 // ---------------------------------------------------------------------------

@@ -33,7 +33,7 @@ tier asan    -     ctest scripts/sanitize.sh
 # Each libFuzzer target for a short fixed number of inputs, in build-fuzz/.
 tier fuzz    -     fuzz  scripts/fuzz.sh --runs 2000
 # ESLint over every script a web view runs.
-tier lint    quick one   npx --no-install eslint page tests/e2e/fixture/page
+tier lint    quick one   scripts/lint.sh
 # The page scripts in jsdom with a controlled clock.
 tier page    quick node  node --test --test-concurrency=1 tests/page/
 # The page in headless Chromium.
