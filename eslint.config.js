@@ -16,6 +16,10 @@ const pageDefines = {
   'page/audio-player.js': ['AudioPlayer'],
   'page/alarm-manager.js': ['AlarmManager'],
 };
+// Names of later scripts that a script reaches only when called, after all have loaded.
+const laterUses = {
+  'page/audio-player.js': ['AlarmManager'],
+};
 const pageOrder = ['page/storage.js', 'page/audio-player.js', 'page/alarm-manager.js', 'page/app.js'];
 
 const pageScript = (file, index) => ({
@@ -29,6 +33,7 @@ const pageScript = (file, index) => ({
       Storage: 'off',
       ...Object.fromEntries(pageOrder.slice(0, index).flatMap((earlier) =>
         (pageDefines[earlier] || []).map((name) => [name, 'readonly']))),
+      ...Object.fromEntries((laterUses[file] || []).map((name) => [name, 'readonly'])),
     },
   },
   rules: {
