@@ -1,6 +1,7 @@
 // Lints the scripts that run in a web view: the page's, the ones the program
 // injects into every page (shell/gtk/injected, host/injected) and the
-// end-to-end fixture page's. (Test files hand whole functions to a browser to run, which
+// end-to-end fixture page's; of every other JavaScript file only the layout
+// is checked. (Test files hand whole functions to a browser to run, which
 // a linter cannot tell from Node code, so they are left out.) The page's are
 // plain browser scripts loaded in order by index.html: each one shares its
 // top-level names with the scripts after it, so those names are declared as
@@ -9,6 +10,7 @@
 
 const js = require('@eslint/js');
 const globals = require('globals');
+const stylistic = require('@stylistic/eslint-plugin');
 
 // What each page script defines for the ones loaded after it.
 const pageDefines = {
@@ -43,10 +45,26 @@ const pageScript = (file, index) => ({
   },
 });
 
+// The scripts a web view runs: these are linted.
+const webViewScripts = ['page/*.js', 'shell/gtk/injected/*.js', 'host/injected/*.js', 'tests/e2e/fixture/page/*.js'];
+
 module.exports = [
-  // Only the web-view scripts are linted (scripts/lint.sh names their folders).
   { ignores: ['build*/**', 'node_modules/**'] },
-  js.configs.recommended,
+  // The layout of every JavaScript file (scripts/format.sh rewrites it so).
+  {
+    files: ['**/*.js'],
+    plugins: { '@stylistic': stylistic },
+    languageOptions: { sourceType: 'commonjs' },
+    rules: {
+      '@stylistic/indent': ['error', 2, { SwitchCase: 1 }],
+      '@stylistic/no-tabs': 'error',
+      '@stylistic/no-trailing-spaces': 'error',
+      '@stylistic/eol-last': 'error',
+      '@stylistic/semi': 'error',
+      '@stylistic/quotes': ['error', 'single', { avoidEscape: true, allowTemplateLiterals: 'always' }],
+    },
+  },
+  { files: webViewScripts, ...js.configs.recommended },
   ...pageOrder.map(pageScript),
   {
     // Each is a whole script of its own, run before the page's.

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# The lint tier: ESLint over every script a web view runs (eslint.config.js):
-# the page's, the scripts the program injects into its pages and the
-# end-to-end fixture page's.
+# The lint tier: ESLint over every JavaScript file (eslint.config.js: the
+# rules for the scripts a web view runs, the page's, the injected ones and the
+# fixture page's, and the layout of all), and clang-format's check of the C++.
+# `scripts/format.sh` fixes the layout.
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
-npx --no-install eslint page shell/gtk/injected host/injected tests/e2e/fixture/page
+exec "$(dirname "${BASH_SOURCE[0]}")/format.sh" --check

@@ -58,4 +58,4 @@
     })
   };
   Object.defineProperty(window, '__SHELL__', { value: Object.freeze(shell), writable: false, configurable: false });
-})
+}) // eslint-disable-line @stylistic/semi -- the program calls it with this window's values
