@@ -62,8 +62,10 @@ elif [ ${#selected[@]} -eq 0 ]; then
   selected=("${names[@]}")
 fi
 
-if $quick_mode && [ -f build/CMakeCache.txt ] && [ -d node_modules ]; then
-  # What was set up once stays; only what changed is rebuilt.
+if $quick_mode && [ -f build/CMakeCache.txt ] && [ -f node_modules/.package-lock.json ] &&
+  [ ! package-lock.json -nt node_modules/.package-lock.json ]; then
+  # What was set up once stays (a changed lockfile is set up again); only
+  # what changed is rebuilt.
   cmake --build build -j"$(nproc)" || exit 1
 else
   "$root/scripts/setup.sh" || exit 1
