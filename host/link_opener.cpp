@@ -1,26 +1,9 @@
 #include "host/link_opener.hpp"
 
+#include "injected/link-opener.js.hpp"
+
 namespace solvane {
 
-// Runs in every page before its own scripts. The request goes through the
-// shell's permission check like any other operation; the clock's window does
-// not grant it, so nothing opens.
-shell::Plugin link_opener() {
-    return {"opener", R"JS((function () {
-  document.addEventListener('click', function (event) {
-    var element = event.target;
-    while (element && element !== document.body && element.tagName !== 'A') element = element.parentElement;
-    if (!element || element.tagName !== 'A') return;
-    var href = element.getAttribute('href') || '';
-    if (href === '' || element.target !== '_blank' || !/^(https?:\/\/|mailto:|tel:)/.test(href)) return;
-    event.preventDefault();
-    if (window.__SHELL__ && window.__SHELL__.request) {
-      window.__SHELL__.request('opener:open-url', { url: href }).catch(function (error) {
-        console.warn('Link not opened:', error);
-      });
-    }
-  }, true);
-})();)JS"};
-}
+shell::Plugin link_opener() { return {"opener", std::string(kLinkOpenerScript)}; }
 
 }  // namespace solvane

@@ -6,7 +6,26 @@ const AlarmManager = (function () {
     const STORAGE_KEY = 'wecker-app-alarms';
     // Sunday first: the position equals Date#getDay().
     const DAY_CODES = Object.freeze(['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa']);
-    const DEFAULT_DAYS = ['mo', 'di', 'mi', 'do', 'fr'];
+    // The page's record defaults, in one place; the two sets differ on purpose.
+    // What a new record gets for a field its maker leaves out (addAlarm), and
+    // what a tone plays with when given no volume: weekdays at seven, a fade
+    // from a tenth to full over half a minute, a short snooze.
+    const NEW_ALARM = Object.freeze({
+        time: '07:00',
+        repeatType: 'recurring',
+        days: Object.freeze(['mo', 'di', 'mi', 'do', 'fr']),
+        sound: 'gentle-rise',
+        volume: Object.freeze({ start: 0.1, end: 1.0, duration: 30 }),
+        snoozeMinutes: 5
+    });
+    // What a record read from older data or an import falls back to where it
+    // lacks a tone setting, and what the editor offers for a new alarm: a
+    // moderate volume and the longer snooze.
+    const RECORD_FALLBACKS = Object.freeze({
+        sound: 'gentle-rise',
+        endVolume: 0.7,
+        snoozeMinutes: 9
+    });
     const TIME_PATTERN = /^([01]\d|2[0-3]):[0-5]\d$/;
 
     let alarms = [];
@@ -148,23 +167,23 @@ const AlarmManager = (function () {
         const snoozeMinutes = snooze.duration;
         const alarm = {
             id: generateId(),
-            time: data.time || '07:00',
+            time: data.time || NEW_ALARM.time,
             label: data.label ?? '',
             enabled: data.enabled !== false,
-            repeatType: data.repeatType || 'recurring',
+            repeatType: data.repeatType || NEW_ALARM.repeatType,
             // A copy, so the caller's array cannot change the stored record.
-            days: Array.isArray(data.days) ? data.days.slice() : DEFAULT_DAYS.slice(),
-            sound: data.sound || 'gentle-rise',
+            days: (Array.isArray(data.days) ? data.days : NEW_ALARM.days).slice(),
+            sound: data.sound || NEW_ALARM.sound,
             volume: {
-                start: volume.start ?? 0.1,
-                end: volume.end ?? 1.0,
-                duration: volume.duration ?? 30
+                start: volume.start ?? NEW_ALARM.volume.start,
+                end: volume.end ?? NEW_ALARM.volume.end,
+                duration: volume.duration ?? NEW_ALARM.volume.duration
             },
             fadeEnabled: data.fadeEnabled !== false,
             snooze: {
                 enabled: snooze.enabled !== false,
                 duration: typeof snoozeMinutes === 'number' && Number.isFinite(snoozeMinutes) &&
-                    snoozeMinutes !== 0 ? snoozeMinutes : 5
+                    snoozeMinutes !== 0 ? snoozeMinutes : NEW_ALARM.snoozeMinutes
             },
             createdAt: new Date().toISOString()
         };
@@ -287,6 +306,8 @@ const AlarmManager = (function () {
         pad: pad,
         minuteStart: minuteStart,
         DAY_CODES: DAY_CODES,
+        NEW_ALARM: NEW_ALARM,
+        RECORD_FALLBACKS: RECORD_FALLBACKS,
         lastSaveFailed: lastSaveFailed,
         clearAllAlarms: clearAllAlarms,
         exportAlarms: exportAlarms,

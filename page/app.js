@@ -2,6 +2,7 @@
 // editor, the display settings, the power and wake-helper panel, and start-up.
 // A plain browser script sharing one global scope with storage.js,
 // audio-player.js and alarm-manager.js, which load before it.
+// The painting rules the window sets the page: shell/gtk/injected/fresh-paint.js.
 'use strict';
 
 // ---------------------------------------------------------------------------
@@ -41,14 +42,15 @@ let sleepModeSettings = Object.assign({}, SLEEP_MODE_DEFAULTS);
 let preventSleepEnabled = false;
 let editingAlarmId = null;
 
-// Fallbacks for records that lack tone settings (imports, older data).
-const DEFAULT_SOUND = 'gentle-rise';
-const DEFAULT_END_VOLUME = 0.7;
-const DEFAULT_SNOOZE_MINUTES = 9;
+// Fallbacks for records that lack tone settings (imports, older data), also
+// what the editor offers a new alarm; set in alarm-manager.js.
+const DEFAULT_SOUND = AlarmManager.RECORD_FALLBACKS.sound;
+const DEFAULT_END_VOLUME = AlarmManager.RECORD_FALLBACKS.endVolume;
+const DEFAULT_SNOOZE_MINUTES = AlarmManager.RECORD_FALLBACKS.snoozeMinutes;
 const SNOOZE_MIN_MINUTES = 1;
 const SNOOZE_MAX_MINUTES = 30;
-const FADE_START_VOLUME = 0.1;
-const FADE_SECONDS = 30;
+const FADE_START_VOLUME = AlarmManager.NEW_ALARM.volume.start;
+const FADE_SECONDS = AlarmManager.NEW_ALARM.volume.duration;
 
 // How late an alarm still rings after the page was held up (the machine
 // resumed from sleep after the alarm's minute, or the page stalled). A person

@@ -14,15 +14,11 @@ const AudioPlayer = (function () {
         'rooster': { name: '🐓 Rooster', type: 'sawtooth', frequencies: [220, 330, 440, 550, 660, 880, 660, 440], tempo: 100, pattern: 'sequence' },
         'harp': { name: '🎵 Harp', type: 'sine', frequencies: [262, 294, 330, 349, 392, 440, 494, 523, 587, 659], tempo: 120, pattern: 'ascending' }
     };
-    const DEFAULT_SOUND = 'gentle-rise';
 
     const NOTE_PEAK = 0.8;
     const NOTE_ATTACK_SECONDS = 0.02;
     // Notes take 80 % of their step, so consecutive notes stay distinct.
     const NOTE_LENGTH_SHARE = 0.8;
-    const DEFAULT_START_VOLUME = 0.1;
-    const DEFAULT_END_VOLUME = 1.0;
-    const DEFAULT_FADE_SECONDS = 30;
     const FADE_TICK_MS = 100;
     const PREVIEW_GAIN = 0.6;
     const PREVIEW_MAX_NOTES = 6;
@@ -60,7 +56,7 @@ const AudioPlayer = (function () {
     let playback = 0;
 
     function findSound(id) {
-        return Object.prototype.hasOwnProperty.call(SOUNDS, id) ? SOUNDS[id] : SOUNDS[DEFAULT_SOUND];
+        return Object.prototype.hasOwnProperty.call(SOUNDS, id) ? SOUNDS[id] : SOUNDS[AlarmManager.RECORD_FALLBACKS.sound];
     }
 
     function numberOr(value, fallback) {
@@ -189,9 +185,11 @@ const AudioPlayer = (function () {
 
     function playAlarm(soundType, options) {
         const settings = options || {};
-        const startVolume = numberOr(settings.startVolume, DEFAULT_START_VOLUME);
-        const endVolume = numberOr(settings.endVolume, DEFAULT_END_VOLUME);
-        const duration = numberOr(settings.duration, DEFAULT_FADE_SECONDS);
+        // A new alarm's fade, from alarm-manager.js (loaded after this script).
+        const fade = AlarmManager.NEW_ALARM.volume;
+        const startVolume = numberOr(settings.startVolume, fade.start);
+        const endVolume = numberOr(settings.endVolume, fade.end);
+        const duration = numberOr(settings.duration, fade.duration);
 
         stop();
         const sound = findSound(soundType);

@@ -1,21 +1,76 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test tier:
-#   1. C++ (GoogleTest through ctest): shell core, host, commands, helper, stand-ins;
-#   2. the same C++ tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (scripts/sanitize.sh, in build-asan/);
-#   3. each libFuzzer target for a short fixed number of inputs (scripts/fuzz.sh,
-#      in build-fuzz/), each target counted as one test;
-#   4. the page scripts through ESLint (counted as one test);
-#   5. page scripts in jsdom with a controlled clock (node --test tests/page);
-#   6. the page in headless Chromium (node --test tests/browser);
-#   7. the real app under Xvfb (node --test tests/e2e).
+# Runs the test tiers and ends with "N passed, N failed, N skipped".
+#
+#   scripts/test.sh               set up the machine, build, run every tier (what CI runs)
+#   scripts/test.sh TIER...       the same, only the tiers named (e.g. page browser)
+#   scripts/test.sh --quick       the inner loop: no set-up step, an incremental
+#                                 build, then the tiers marked quick below
+#                                 (`quick` works too)
+#   scripts/test.sh --list        the tiers, one a line
+#
 # Every tier runs even when an earlier one fails; the exit status is non-zero
 # when any failed. Logs go to build/test-logs/.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-"$root/scripts/setup.sh" || exit 1
-"$root/scripts/build.sh" || exit 1
+
+# The tiers, in the order they run: one line each.
+#   tier NAME QUICK COUNT COMMAND...
+# QUICK is "quick" for the tiers of the inner loop, "-" otherwise. COUNT says
+# how the tier's log is counted: ctest (its summary line), node (node --test's
+# closing "# pass N" lines), fuzz ("fuzz: N passed, N failed"), one (the tier
+# is one test).
+names=()
+declare -A quick=() counting=() commands=()
+tier() {
+  names+=("$1"); quick[$1]=$2; counting[$1]=$3; shift 3
+  commands[${names[-1]}]="$*"
+}
+# C++ (GoogleTest through ctest): shell core, host, commands, helper, stand-ins.
+tier cpp     quick ctest ctest --test-dir build --output-on-failure -j2
+# The same C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
+tier asan    -     ctest scripts/sanitize.sh
+# Each libFuzzer target for a short fixed number of inputs, in build-fuzz/.
+tier fuzz    -     fuzz  scripts/fuzz.sh --runs 2000
+# ESLint over every script a web view runs.
+tier lint    quick one   scripts/lint.sh
+# The page scripts in jsdom with a controlled clock.
+tier page    quick node  node --test --test-concurrency=1 tests/page/
+# The page in headless Chromium.
+tier browser -     node  node --test --test-concurrency=1 tests/browser/
+# The real app under Xvfb; the files that only wait for the clock side by side.
+tier e2e     -     node  scripts/e2e.sh
+
+usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; echo "Tiers: ${names[*]}"; }
+
+selected=() quick_mode=false
+for arg in "$@"; do
+  case "$arg" in
+    --quick|quick) quick_mode=true ;;
+    --list) printf '%s\n' "${names[@]}"; exit 0 ;;
+    -h|--help) usage; exit 0 ;;
+    *)
+      if [ -z "${commands[$arg]+set}" ]; then
+        echo "test.sh: no tier named '$arg'" >&2; usage >&2; exit 2
+      fi
+      selected+=("$arg") ;;
+  esac
+done
+if $quick_mode; then
+  for name in "${names[@]}"; do [ "${quick[$name]}" = quick ] && selected+=("$name"); done
+elif [ ${#selected[@]} -eq 0 ]; then
+  selected=("${names[@]}")
+fi
+
+if $quick_mode && [ -f build/CMakeCache.txt ] && [ -f node_modules/.package-lock.json ] &&
+  [ ! package-lock.json -nt node_modules/.package-lock.json ]; then
+  # What was set up once stays (a changed lockfile is set up again); only
+  # what changed is rebuilt.
+  cmake --build build -j"$(nproc)" || exit 1
+else
+  "$root/scripts/setup.sh" || exit 1
+  "$root/scripts/build.sh" || exit 1
+fi
 
 logs="$root/build/test-logs"
 rm -rf "$logs" && mkdir -p "$logs"
@@ -25,17 +80,12 @@ rm -rf "$SOLVANE_ARTIFACTS"
 failed_tiers=()
 passed=0 failed=0 skipped=0
 
-count_node() {  # node's test runner closes with "# pass N", "# fail N", "# skipped N"
-  local log=$1 n
-  n=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -1); passed=$((passed + ${n:-0}))
-  n=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -1); failed=$((failed + ${n:-0}))
-  n=$(sed -n 's/^# skipped \([0-9]*\)$/\1/p' "$log" | tail -1); skipped=$((skipped + ${n:-0}))
-}
-
-tier() {  # tier NAME COMMAND...
-  local name=$1; shift
-  echo "== $name: $*"
-  if "$@" 2>&1 | tee "$logs/$name.log"; then :; else failed_tiers+=("$name"); fi
+count_node() {  # node's test runner closes each run with "# pass N", "# fail N", "# skipped N"
+  local log=$1 what n
+  for what in pass fail skipped; do
+    n=$(sed -n "s/^# $what \([0-9]*\)$/\1/p" "$log" | awk '{ s += $1 } END { print s + 0 }')
+    case $what in pass) passed=$((passed + n)) ;; fail) failed=$((failed + n)) ;; *) skipped=$((skipped + n)) ;; esac
+  done
 }
 
 count_ctest() {  # ctest closes with "N% tests passed, N tests failed out of N"
@@ -46,27 +96,27 @@ count_ctest() {  # ctest closes with "N% tests passed, N tests failed out of N"
   fi
 }
 
-tier cpp ctest --test-dir build --output-on-failure -j2
-count_ctest "$logs/cpp.log"
-
-tier asan "$root/scripts/sanitize.sh"
-count_ctest "$logs/asan.log"
-
-tier fuzz "$root/scripts/fuzz.sh" --runs 2000
-line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$logs/fuzz.log" | tail -1)
-if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
-  passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
-fi
-
-# The page scripts through ESLint (eslint.config.js); the tier counts as one test.
-tier lint npx --no-install eslint page tests/e2e/fixture/page
-if [[ " ${failed_tiers[*]} " == *" lint "* ]]; then failed=$((failed + 1)); else passed=$((passed + 1)); fi
-
-for suite in page browser e2e; do
-  if compgen -G "tests/$suite/*.test.js" >/dev/null; then
-    tier "$suite" node --test --test-concurrency=1 "tests/$suite/"
-    count_node "$logs/$suite.log"
+count_fuzz() {
+  local line
+  line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$1" | tail -1)
+  if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
   fi
+}
+
+for name in "${selected[@]}"; do
+  read -ra command <<<"${commands[$name]}"
+  log="$logs/$name.log"
+  echo "== $name: ${command[*]}"
+  ok=true
+  "${command[@]}" 2>&1 | tee "$log" || ok=false
+  $ok || failed_tiers+=("$name")
+  case ${counting[$name]} in
+    ctest) count_ctest "$log" ;;
+    node) count_node "$log" ;;
+    fuzz) count_fuzz "$log" ;;
+    one) if $ok; then passed=$((passed + 1)); else failed=$((failed + 1)); fi ;;
+  esac
 done
 
 echo
@@ -74,6 +124,6 @@ if [ ${#failed_tiers[@]} -gt 0 ]; then
   echo "Failed tiers: ${failed_tiers[*]} (logs in $logs)"
   [ "$failed" -gt 0 ] || failed=1
 fi
-echo "Screenshots to look at: $SOLVANE_ARTIFACTS/screenshots"
+[ -d "$SOLVANE_ARTIFACTS/screenshots" ] && echo "Screenshots to look at: $SOLVANE_ARTIFACTS/screenshots"
 echo "${passed} passed, ${failed} failed, ${skipped} skipped"
 [ ${#failed_tiers[@]} -eq 0 ]

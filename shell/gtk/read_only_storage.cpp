@@ -13,6 +13,8 @@
 #include <memory>
 #include <system_error>
 
+#include "injected/read-only-storage.js.hpp"
+
 namespace shell::gtk {
 namespace fs = std::filesystem;
 
@@ -195,35 +197,6 @@ std::expected<OwnedFolder, std::string> copy_data_folder(const fs::path& source,
     return folder;
 }
 
-std::string read_only_storage_script() {
-    // Only local storage is held; the methods stay what they were for any
-    // other store. The error is the one a store refusing a write gives.
-    return R"JS((function () {
-  'use strict';
-  let store;
-  try {
-    store = window.localStorage;
-  } catch (e) {
-    return;  // no local storage at all: nothing to hold
-  }
-  if (!store) return;
-  for (const name of ['setItem', 'removeItem', 'clear']) {
-    const original = Storage.prototype[name];
-    Object.defineProperty(Storage.prototype, name, {
-      configurable: false,
-      enumerable: true,
-      writable: false,
-      value: function () {
-        if (this === store) {
-          throw new DOMException('Local storage cannot be written here: changes are not kept.',
-                                 'NoModificationAllowedError');
-        }
-        return original.apply(this, arguments);
-      },
-    });
-  }
-})();
-)JS";
-}
+std::string read_only_storage_script() { return std::string(kReadOnlyStorageScript); }
 
 }  // namespace shell::gtk

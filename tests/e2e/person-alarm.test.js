@@ -32,7 +32,7 @@ let alarmTime; let alarmAt; let statusNone; let statusAlarm;
 // The tone table as the page defines it.
 function toneTable() {
   const source = fs.readFileSync(path.join(app.ROOT, 'page', 'audio-player.js'), 'utf8');
-  const literal = /const SOUNDS = (\{[\s\S]*?\n {4}\});/.exec(source);
+  const literal = /const SOUNDS = (\{[\s\S]*?\n *\});/.exec(source);
   assert.ok(literal, 'the tone table in page/audio-player.js');
   return vm.runInNewContext(`(${literal[1]})`);
 }

@@ -1,4 +1,6 @@
 'use strict';
+// Runs side by side with the other files so marked (scripts/e2e.sh): it
+// mostly waits for the real clock, in its own X server and home.
 // Alarms on storage the app cannot write, in the real app: the data folder
 // on a read-only mount (which root cannot write either), and on a full disk.
 // Each run gets a private mount namespace, so nothing outside it changes.

@@ -1,4 +1,6 @@
 'use strict';
+// Runs side by side with the other files so marked (scripts/e2e.sh): it
+// mostly waits for the real clock, in its own X server and home.
 // The page's process killed while an alarm rings and again while it is
 // snoozed, in the real app on the real clock: the reloaded page rings again,
 // and the snooze rings at its due time, not at once and not never.

@@ -12,7 +12,8 @@ const FIRST = FIRST_MS / 1000;
 async function withPlayer(options, body) {
   let audio = null;
   const page = await loadPage({
-    scripts: ['audio-player.js'],
+    // In the page's order: the player takes its defaults from the alarm store.
+    scripts: ['storage.js', 'audio-player.js', 'alarm-manager.js'],
     ready: false,
     beforeScripts: (window) => {
       if (options.audio !== false) audio = installFakeAudio(window, options.audio);
