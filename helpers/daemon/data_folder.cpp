@@ -54,15 +54,57 @@ void trim_log(int dir, int log) {
         ::unlinkat(dir, temp, 0);
 }
 
-// What wake::replace_file and trim_log create: ".<file>.<8 hex digits>".
-bool is_temporary_name(std::string_view name) {
-    for (std::string_view file : {wake::kScheduleName, wake::kLogName}) {
-        const std::string prefix = "." + std::string(file) + ".";
-        if (!name.starts_with(prefix)) continue;
-        const auto suffix = name.substr(prefix.size());
-        return suffix.size() == 8 && suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+// What wake::replace_file and trim_log create: ".<file>.<8 hex digits>",
+// the file being helper.log (in the data folder) or an account's schedule
+// (in the schedules folder).
+bool is_temporary_name(std::string_view name, bool schedules) {
+    constexpr std::size_t kSuffix = 9;  // ".<8 hex digits>"
+    if (name.size() < 1 + kSuffix || name[0] != '.') return false;
+    const auto suffix = name.substr(name.size() - kSuffix);
+    if (suffix[0] != '.' || suffix.find_first_not_of("0123456789abcdef", 1) != std::string_view::npos) return false;
+    const auto file = name.substr(1, name.size() - 1 - kSuffix);
+    return schedules ? wake::account_of(file).has_value() : file == wake::kLogName;
+}
+
+// A folder the helper trusts: itself, owned by the helper's account, and
+// either writable by no one else or sticky (then no one else can rename or
+// remove what the helper placed there).
+std::optional<std::string> untrusted(int fd, std::string_view what, bool may_be_shared) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::string(what) + ": " + std::strerror(errno);
+    if (st.st_uid != ::geteuid()) return std::string(what) + " belongs to uid " + std::to_string(st.st_uid);
+    const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (others_write && !(may_be_shared && (st.st_mode & S_ISVTX)))
+        return std::string(what) + " is writable by other accounts";
+    return std::nullopt;
+}
+
+std::vector<std::string> names_in(int dir) {
+    std::vector<std::string> names;
+    // The listing gets a descriptor of its own; `dir` stays with the caller.
+    UniqueFd for_listing(::dup(dir));
+    if (!for_listing) return names;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(for_listing.get()), ::closedir);
+    if (!listing) return names;
+    (void)for_listing.release();  // closedir closes it now
+    while (const dirent* entry = ::readdir(listing.get())) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
     }
-    return false;
+    return names;
+}
+
+int remove_stale_in(int dir, bool schedules) {
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const auto& name : names_in(dir)) {
+        if (!is_temporary_name(name, schedules)) continue;
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kStaleAfterSeconds) continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace
@@ -90,8 +132,56 @@ std::string escape_control(std::string_view line) {
     return out;
 }
 
-wake::ReadResult DataFolder::read_schedule() const {
-    return wake::read_small_file(dir_, wake::kScheduleName, wake::kMaxScheduleBytes);
+DataFolder::Schedules DataFolder::read_schedules() const {
+    Schedules found;
+    UniqueFd dir = open_folder(dir_);
+    if (!dir) {
+        if (errno != ENOENT) found.problem = error_text("cannot open the data folder " + dir_.string());
+        return found;
+    }
+    if (auto problem = untrusted(dir.get(), "the data folder", false)) {
+        found.problem = problem;
+        return found;
+    }
+    UniqueFd schedules(::openat(dir.get(), std::string(wake::kSchedulesFolder).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!schedules) {
+        if (errno != ENOENT) found.problem = error_text("cannot open the schedules folder");
+        return found;
+    }
+    if (auto problem = untrusted(schedules.get(), "the schedules folder", true)) {
+        found.problem = problem;
+        return found;
+    }
+    for (auto& name : names_in(schedules.get())) {
+        const auto uid = wake::account_of(name);
+        if (!uid) continue;  // temporaries and anything else are no schedule
+        struct stat entry {};
+        if (::fstatat(schedules.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone again
+        AccountFile file{name, *uid, entry.st_uid, std::string(), false};
+        if (entry.st_uid != *uid) {
+            file.text = std::unexpected("made by uid " + std::to_string(entry.st_uid));
+            // Only the folder's owner can take another account's entry away
+            // in a sticky folder; a planted folder goes only while empty.
+            file.removed = ::unlinkat(schedules.get(), name.c_str(), S_ISDIR(entry.st_mode) ? AT_REMOVEDIR : 0) == 0;
+        } else {
+            auto text = wake::read_small_file(schedules.get(), name, wake::kMaxScheduleBytes,
+                                              [&](const struct stat& st) -> std::optional<std::string> {
+                                                  if (st.st_uid != *uid) return "changed hands while read";
+                                                  if (st.st_nlink != 1) return "has more than one link";
+                                                  return std::nullopt;
+                                              });
+            if (!text) {
+                file.text = std::unexpected(text.error());
+            } else if (!*text) {
+                continue;  // gone again
+            } else {
+                file.text = std::move(**text);
+            }
+        }
+        found.files.push_back(std::move(file));
+    }
+    return found;
 }
 
 std::expected<void, std::string> DataFolder::append_log(std::string_view line) const {
@@ -104,6 +194,9 @@ std::expected<void, std::string> DataFolder::append_log(std::string_view line) c
     // A hard link to some other file would make root append to it.
     if (::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return std::unexpected("helper.log is not a plain file of its own");
+    // Written by the helper alone, read by everyone's app.
+    if (st.st_uid != ::geteuid()) return std::unexpected("helper.log belongs to uid " + std::to_string(st.st_uid));
+    if ((st.st_mode & 07777) != 0644) ::fchmod(log.get(), 0644);
     const std::string text = escape_control(line) + '\n';
     if (!write_all(log.get(), text)) return std::unexpected(error_text("cannot write helper.log"));
     if (static_cast<std::uintmax_t>(st.st_size) + text.size() > wake::kMaxLogBytes) trim_log(dir.get(), log.get());
@@ -112,22 +205,11 @@ std::expected<void, std::string> DataFolder::append_log(std::string_view line) c
 
 int DataFolder::remove_stale_temporaries() const {
     UniqueFd dir = open_folder(dir_);
-    if (!dir) return 0;
-    // The listing gets a descriptor of its own; `dir` stays for the removals.
-    UniqueFd for_listing(::dup(dir.get()));
-    if (!for_listing) return 0;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(for_listing.get()), ::closedir);
-    if (!listing) return 0;
-    (void)for_listing.release();  // closedir closes it now
-    const std::time_t now = std::time(nullptr);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (!is_temporary_name(entry->d_name)) continue;
-        struct stat st {};
-        if (::fstatat(dir.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < kStaleAfterSeconds) continue;
-        if (::unlinkat(dir.get(), entry->d_name, 0) == 0) ++removed;
-    }
+    if (!dir || untrusted(dir.get(), "", false)) return 0;
+    int removed = remove_stale_in(dir.get(), false);
+    UniqueFd schedules(::openat(dir.get(), std::string(wake::kSchedulesFolder).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (schedules && !untrusted(schedules.get(), "", true)) removed += remove_stale_in(schedules.get(), true);
     return removed;
 }
 

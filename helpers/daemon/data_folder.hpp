@@ -1,6 +1,7 @@
-// The shared data folder, as the privileged daemon must treat it: any local
-// user can write there, so nothing in it is followed through a link, nothing
-// but a plain file is read, and never more of it than a fixed bound.
+// The data folder, as the privileged daemon must treat it: root's own, with
+// the sticky `schedules` folder inside that any local account can write
+// into. Nothing there is followed through a link, nothing but a plain file of
+// its account is read, and never more of it than a fixed bound.
 #pragma once
 
 #include <expected>
@@ -8,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "wake/bounded_read.hpp"
 
@@ -17,15 +21,31 @@ class DataFolder {
 public:
     explicit DataFolder(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-    // The schedule text; nullopt when there is none. An error for a folder
-    // or file that cannot be used.
-    wake::ReadResult read_schedule() const;
+    // One account's schedule file as found in a round.
+    struct AccountFile {
+        std::string name;
+        uid_t uid = 0;    // the account its name stands for
+        uid_t owner = 0;  // who made the entry: the one a log line is charged to
+        std::expected<std::string, std::string> text;  // the error: why it is refused
+        bool removed = false;  // a plant of another account, taken away
+    };
+    struct Schedules {
+        std::optional<std::string> problem;  // the folders themselves cannot be trusted
+        std::vector<AccountFile> files;
+    };
+
+    // Every account's schedule. A file is taken only when it is a regular
+    // file with one link, owned by the account its name says and within the
+    // size bound; one made by any other account under that name is removed,
+    // since it would keep the rightful account from writing its own.
+    Schedules read_schedules() const;
 
     // Appends one line to helper.log (control characters escaped), keeping
     // the log within wake::kMaxLogBytes.
     std::expected<void, std::string> append_log(std::string_view line) const;
 
-    // Removes temporary files that a writer killed mid-write left behind:
+    // Removes temporary files that a writer killed mid-write left behind, in
+    // the data folder and in the schedules folder:
     // only regular files under the writers' temporary names, a minute old or
     // more (a live writer needs milliseconds), never through a link.
     // Returns how many went.

@@ -25,6 +25,12 @@ void FolderWatch::arm() {
                                             IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
                                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
     }
+    if (schedules_watch_ < 0) {
+        schedules_watch_ = ::inotify_add_watch(inotify_.get(), (dir_ / wake::kSchedulesFolder).c_str(),
+                                               IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
+                                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                                   IN_DONT_FOLLOW);
+    }
     if (parent_watch_ < 0) {
         parent_watch_ =
             ::inotify_add_watch(inotify_.get(), dir_.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
@@ -50,7 +56,17 @@ bool FolderWatch::read_events() {
                     if (!(ev->mask & IN_IGNORED)) ::inotify_rm_watch(inotify_.get(), folder_watch_);
                     folder_watch_ = -1;
                     relevant = true;
-                } else if (name == wake::kScheduleName) {
+                } else if (name == wake::kSchedulesFolder) {
+                    relevant = true;  // made, replaced or removed: watch what stands there now
+                    if (schedules_watch_ >= 0) ::inotify_rm_watch(inotify_.get(), schedules_watch_);
+                    schedules_watch_ = -1;
+                }
+            } else if (ev->wd == schedules_watch_) {
+                if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    if (!(ev->mask & IN_IGNORED)) ::inotify_rm_watch(inotify_.get(), schedules_watch_);
+                    schedules_watch_ = -1;
+                    relevant = true;
+                } else if (wake::account_of(name)) {
                     relevant = true;
                 }
             } else if (ev->wd == parent_watch_) {
@@ -59,7 +75,8 @@ bool FolderWatch::read_events() {
                 } else if (name == dir_.filename().native()) {
                     relevant = true;  // the folder is back: watch it
                     if (folder_watch_ >= 0) ::inotify_rm_watch(inotify_.get(), folder_watch_);
-                    folder_watch_ = -1;
+                    if (schedules_watch_ >= 0) ::inotify_rm_watch(inotify_.get(), schedules_watch_);
+                    folder_watch_ = schedules_watch_ = -1;
                 }
             }
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);

@@ -1,7 +1,8 @@
-// Waits until schedule.json in the data folder may have changed, a stop is
-// requested, or the re-check is due. The folder may be missing, or deleted
-// and made again: its parent is watched for its return, so the watch is
-// back at once rather than at the next re-check.
+// Waits until an account's schedule in the data folder's schedules folder
+// may have changed, a stop is requested, or the re-check is due. Either
+// folder may be missing, or deleted and made again: each one's parent is
+// watched for its return, so the watch is back at once rather than at the
+// next re-check.
 #pragma once
 
 #include <chrono>
@@ -17,8 +18,8 @@ public:
 
     enum class Woken { changed, due, stop };
 
-    // Returns `changed` after a change to schedule.json or to the folder
-    // itself, `stop` when `stop_fd` becomes readable, `due` at `deadline`.
+    // Returns `changed` after a change to an account's schedule or to the
+    // folders themselves, `stop` when `stop_fd` becomes readable, `due` at `deadline`.
     // Other events in the folder (the log, temporary files) are read and
     // ignored; they never move the deadline.
     Woken wait(std::chrono::steady_clock::time_point deadline, int stop_fd);
@@ -31,6 +32,7 @@ private:
     wake::UniqueFd inotify_;
     int folder_watch_ = -1;
     int parent_watch_ = -1;
+    int schedules_watch_ = -1;
 };
 
 }  // namespace solvane::helper

@@ -1,14 +1,15 @@
 // SolvaneWakeHelper: runs as root and wakes the machine from suspend for the
-// next alarm. It follows schedule.json in the shared data folder (written by
-// the app) and sets the RTC wake alarm a little ahead of its nextWake; its
-// own account of what it did goes to helper.log beside it, which the app
-// shows.
+// next alarm of any account. It follows every account's schedule in the
+// data folder's schedules folder (each written by that account's app) and
+// sets the RTC wake alarm a little ahead of the earliest wake to come; its
+// own account of what it did goes to helper.log, which the apps show.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 
+#include "account_log.hpp"
 #include "data_folder.hpp"
 #include "folder_watch.hpp"
 #include "options.hpp"
@@ -76,6 +77,37 @@ private:
     std::optional<wake::WakePlan> failed_;  // logged once, retried every round
 };
 
+std::string account_line(uid_t uid, const std::string& text) { return "uid " + std::to_string(uid) + ": " + text; }
+
+// Reads every account's schedule, logs what changed about each, and plans
+// the earliest wake among them.
+wake::WakePlan plan_round(const helper::DataFolder& folder, helper::AccountLog& accounts,
+                          std::optional<std::string>& problem_logged) {
+    const std::time_t now = std::time(nullptr);
+    auto found = folder.read_schedules();
+    if (found.problem != problem_logged && found.problem) log(folder, *found.problem + ", no schedule is read");
+    problem_logged = found.problem;
+    if (found.problem) return {std::nullopt, "no wake to come"};
+
+    std::optional<wake::WakePlan> earliest;
+    for (const auto& file : found.files) {
+        if (!file.text) {
+            const std::string what = file.name + " refused: " + file.text.error() + (file.removed ? ", removed" : "");
+            accounts.note(file.name, file.owner, account_line(file.uid, what), now);
+            continue;
+        }
+        auto plan = wake::plan_wake(*file.text, now);
+        plan.reason = account_line(file.uid, plan.reason);
+        accounts.note(file.name, file.owner, plan.reason, now);
+        if (plan.wake && (!earliest || *plan.wake < *earliest->wake)) earliest = std::move(plan);
+    }
+    accounts.end_round();
+    if (earliest) return *earliest;
+    // One text whatever the files are, so that files coming and going do not
+    // log this again and again.
+    return {std::nullopt, "no wake to come"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +125,8 @@ int main(int argc, char** argv) {
     Applier rtc(folder, options->wakealarm);
     const auto recheck = std::chrono::seconds(options->recheck_seconds);
 
+    helper::AccountLog accounts([&](const std::string& line) { log(folder, line); });
+    std::optional<std::string> problem_logged;
     if (!options->once) log(folder, "helper started");
     auto deadline = Clock::now();
     bool stopped = false;
@@ -105,11 +139,10 @@ int main(int argc, char** argv) {
                 log(folder, "removed " + std::to_string(removed) + " stale temporary file(s)");
         }
         // The zone may have changed since the last round (the user moved,
-        // or the system was told another one).
+        // or the system was told another one); it matters only for files
+        // that carry no instant of their own.
         wake::reload_time_zone();
-        auto text = folder.read_schedule();
-        rtc.apply(text ? wake::plan_wake(*text, std::time(nullptr))
-                       : wake::WakePlan{std::nullopt, text.error() + ", treated as no schedule"});
+        rtc.apply(plan_round(folder, accounts, problem_logged));
         if (options->once) break;
         stopped = watch.wait(deadline, stop.get()) == FolderWatch::Woken::stop;
     }

@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "host/commands/process.hpp"
 
 namespace solvane::commands {
@@ -24,6 +27,8 @@ struct Context {
     // PATH here is also where programs are looked up by name.
     std::map<std::string, std::string> child_env;
     std::function<std::chrono::system_clock::time_point()> now;
+    // The account whose schedule the commands write and read.
+    uid_t uid = ::getuid();
     // Every program a command starts goes through these two.
     std::function<decltype(start_detached)> start_program = start_detached;
     std::function<decltype(run_captured)> run_program = run_captured;

@@ -49,7 +49,7 @@ std::expected<std::string, std::string> read_at(int fd, off_t offset, std::size_
 
 template <typename Read>
 ReadResult in_folder(const std::filesystem::path& dir, Read read) {
-    UniqueFd folder = open_folder(dir);
+    UniqueFd folder = open_folder_path(dir);
     if (!folder) {
         if (errno == ENOENT) return std::optional<std::string>{};
         if (errno == ELOOP || errno == ENOTDIR) return std::unexpected("the data folder is not a plain folder");
@@ -60,11 +60,14 @@ ReadResult in_folder(const std::filesystem::path& dir, Read read) {
 
 }  // namespace
 
-ReadResult read_small_file(int dir_fd, std::string_view name, std::size_t max_bytes) {
+ReadResult read_small_file(int dir_fd, std::string_view name, std::size_t max_bytes, const FileCheck& check) {
     struct stat st {};
     auto opened = open_regular(dir_fd, name, st);
     if (!opened) return std::unexpected(opened.error());
     if (!*opened) return std::optional<std::string>{};
+    if (check) {
+        if (auto problem = check(st)) return std::unexpected(named(name, *problem));
+    }
     const std::string too_large = named(name, "is larger than " + std::to_string(max_bytes) + " bytes");
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return std::unexpected(too_large);
     // One byte more than allowed tells a file that grew since fstat.
@@ -74,8 +77,9 @@ ReadResult read_small_file(int dir_fd, std::string_view name, std::size_t max_by
     return std::optional<std::string>{std::move(*bytes)};
 }
 
-ReadResult read_small_file(const std::filesystem::path& dir, std::string_view name, std::size_t max_bytes) {
-    return in_folder(dir, [&](int fd) { return read_small_file(fd, name, max_bytes); });
+ReadResult read_small_file(const std::filesystem::path& dir, std::string_view name, std::size_t max_bytes,
+                           const FileCheck& check) {
+    return in_folder(dir, [&](int fd) { return read_small_file(fd, name, max_bytes, check); });
 }
 
 std::expected<std::string, std::string> tail_of(int fd, std::size_t max_bytes) {
@@ -98,18 +102,22 @@ std::expected<std::string, std::string> tail_of(int fd, std::size_t max_bytes) {
     return bytes;
 }
 
-ReadResult read_tail(int dir_fd, std::string_view name, std::size_t max_bytes) {
+ReadResult read_tail(int dir_fd, std::string_view name, std::size_t max_bytes, const FileCheck& check) {
     struct stat st {};
     auto opened = open_regular(dir_fd, name, st);
     if (!opened) return std::unexpected(opened.error());
     if (!*opened) return std::optional<std::string>{};
+    if (check) {
+        if (auto problem = check(st)) return std::unexpected(named(name, *problem));
+    }
     auto bytes = tail_of((*opened)->get(), max_bytes);
     if (!bytes) return std::unexpected(named(name, bytes.error()));
     return std::optional<std::string>{std::move(*bytes)};
 }
 
-ReadResult read_tail(const std::filesystem::path& dir, std::string_view name, std::size_t max_bytes) {
-    return in_folder(dir, [&](int fd) { return read_tail(fd, name, max_bytes); });
+ReadResult read_tail(const std::filesystem::path& dir, std::string_view name, std::size_t max_bytes,
+                     const FileCheck& check) {
+    return in_folder(dir, [&](int fd) { return read_tail(fd, name, max_bytes, check); });
 }
 
 }  // namespace solvane::wake

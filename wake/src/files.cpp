@@ -21,6 +21,10 @@ UniqueFd open_folder(const std::filesystem::path& dir) {
     return UniqueFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+UniqueFd open_folder_path(const std::filesystem::path& dir) {
+    return UniqueFd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
@@ -38,7 +42,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
                                               std::string_view content, std::optional<mode_t> mode) {
     // A linked folder is refused: the helper would not read through it, and
     // it may lead wherever its maker wants the file.
-    UniqueFd dir_fd = open_folder(dir);
+    UniqueFd dir_fd = open_folder_path(dir);
     if (!dir_fd) return std::unexpected(describe(errno));
 
     if (!mode) {

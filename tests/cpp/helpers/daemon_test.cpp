@@ -1,5 +1,5 @@
 // SolvaneWakeHelper with a temporary data folder and a plain file in place
-// of the RTC's wakealarm.
+// of the RTC's wakealarm. The schedules are this account's own.
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -15,6 +15,7 @@
 
 #include "host/commands/process.hpp"
 #include "hostile_folder.hpp"
+#include "running_daemon.hpp"
 #include "test_support.hpp"
 #include "wake/files.hpp"
 #include "wake/folder_layout.hpp"
@@ -33,8 +34,13 @@ std::string epoch_line(int y, int mo, int d, int h, int mi) {
 class DaemonTest : public ::testing::Test {
 protected:
     DaemonTest() {
-        fs::create_directories(data);
+        make_folders();
         write_file(rtc, "123\n");
+    }
+    void make_folders() {
+        fs::create_directories(schedules);
+        fs::permissions(data, static_cast<fs::perms>(0755));
+        fs::permissions(schedules, static_cast<fs::perms>(01733));
     }
 
     commands::Finished once(commands::Environment env = {}) {
@@ -44,7 +50,7 @@ protected:
         if (!done) throw std::runtime_error(done.error());
         return *done;
     }
-    void schedule(const std::string& text) { ASSERT_TRUE(wake::replace_file(data, "schedule.json", text, 0666)); }
+    void schedule(const std::string& text) { ASSERT_TRUE(wake::replace_file(schedules, own, text, 0600)); }
     std::string last_log_line() {
         auto log = read_file(data / "helper.log");
         if (log.empty()) return "";
@@ -54,6 +60,8 @@ protected:
 
     TempDir tmp{"solvane-daemon"};
     fs::path data = tmp / "Solvane";
+    fs::path schedules = data / "schedules";
+    const std::string own = wake::account_schedule_name(::getuid());
     fs::path rtc = tmp / "wakealarm";
 };
 
@@ -64,27 +72,35 @@ TEST_F(DaemonTest, SetsTheWakeAlarmOnlyForAnEnabledFutureTime) {
         const char* logged;
     };
     const Case cases[] = {
-        {std::nullopt, "0\n", "no schedule, wake alarm cleared"},
+        {std::nullopt, "0\n", "no wake to come, wake alarm cleared"},
         {R"({"nextWake":"2099-01-01T07:30:00","enabled":true})", epoch_line(2099, 1, 1, 7, 28),
          "wake planned for 2099-01-01T07:28:00, 120 s before nextWake 2099-01-01T07:30:00, wake alarm set"},
         {R"({"nextWake":"2099-01-01T07:30","enabled":true})", epoch_line(2099, 1, 1, 7, 28), "wake alarm set"},
         // Far years are planned in whole seconds, not taken for passed.
         {R"({"nextWake":"2300-01-01T07:30:00","enabled":true})", epoch_line(2300, 1, 1, 7, 28), "wake alarm set"},
         {R"({"nextWake":"2099-01-01T07:30:00","enabled":false})", "0\n", "schedule disabled"},
-        {R"({"nextWake":"2000-01-01T07:30:00","enabled":true})", "0\n", "has passed, wake alarm cleared"},
+        {R"({"nextWake":"2000-01-01T07:30:00","enabled":true})", "0\n", "has passed"},
         {R"({"nextWake":"2099-01-01T07:30:00","enabled":true,"enabled":true})", "0\n", "schedule unreadable"},
         {R"({"nextWake":"tomorrow","enabled":true})", "0\n", "is not a local date-time"},
         {R"({"nextWake":"2099-02-30T07:30:00","enabled":true})", "0\n", "is not a local date-time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.schedule.value_or("(none)"));
-        fs::remove(data / "schedule.json");
+        fs::remove(schedules / own);
+        fs::remove(data / "helper.log");
         if (c.schedule) schedule(*c.schedule);
         write_file(rtc, "123\n");
         auto done = once();
         EXPECT_EQ(done.exit_code, 0) << done.err;
         EXPECT_EQ(read_file(rtc), c.rtc);
-        EXPECT_NE(last_log_line().find(c.logged), std::string::npos) << last_log_line();
+        const auto log = read_file(data / "helper.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // What is said about the file names the account it belongs to.
+        if (c.schedule) {
+            EXPECT_NE(log.find("uid " + std::to_string(::getuid()) + ": "), std::string::npos) << log;
+        }
+        const char* outcome = c.rtc == "0\n" ? "wake alarm cleared" : "wake alarm set";
+        EXPECT_NE(last_log_line().find(outcome), std::string::npos) << last_log_line();
     }
 }
 
@@ -127,7 +143,7 @@ TEST_F(DaemonTest, FollowsNoLinkPlantedInTheSharedFolder) {
     fs::create_symlink(victim, data / "helper.log");
     const auto elsewhere = tmp / "elsewhere.json";
     write_file(elsewhere, R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
-    fs::create_symlink(elsewhere, data / "schedule.json");
+    fs::create_symlink(elsewhere, schedules / own);
     auto done = once();
     EXPECT_EQ(read_file(victim), "untouched\n");
     EXPECT_NE(done.err.find("helper.log"), std::string::npos) << done.err;
@@ -141,49 +157,9 @@ TEST_F(DaemonTest, KeepsTheLogBounded) {
     once();
     const auto log = read_file(data / "helper.log");
     EXPECT_LE(std::ranges::count(log, '\n'), 200);
-    EXPECT_NE(last_log_line().find("no schedule"), std::string::npos);
+    EXPECT_NE(last_log_line().find("no wake to come"), std::string::npos);
     EXPECT_EQ(fs::status(data / "helper.log").permissions(), static_cast<fs::perms>(0644));
 }
-
-// The daemon running on its own, seeing the host's rewrites as they happen.
-class RunningDaemon {
-public:
-    RunningDaemon(const fs::path& data, const fs::path& rtc, int recheck = 600, std::string tz = "UTC") {
-        std::vector<std::string> words{SOLVANE_WAKE_HELPER, "--data-dir", data.string(),          "--wakealarm",
-                                       rtc.string(),        "--recheck",  std::to_string(recheck)};
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env{"TZ=" + tz};
-        std::vector<char*> envp{env[0].data(), nullptr};
-        if (posix_spawn(&pid_, SOLVANE_WAKE_HELPER, nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    }
-    ~RunningDaemon() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Asks it to stop and returns its wait status; nullopt (and the daemon
-    // killed) when it did not end within a generous bound.
-    std::optional<int> stop() {
-        if (pid_ <= 0) return std::nullopt;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        const bool ended = eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
-        if (!ended) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        if (!ended) return std::nullopt;
-        return status;
-    }
-    bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 TEST_F(DaemonTest, RereadsTheScheduleWhenItChangesAndClearsTheAlarmWhenStopped) {
     RunningDaemon daemon(data, rtc);
@@ -206,7 +182,9 @@ TEST_F(DaemonTest, RereadsTheScheduleWhenItChangesAndClearsTheAlarmWhenStopped) 
     EXPECT_NE(last_log_line().find("helper stopped"), std::string::npos) << last_log_line();
     const auto log = read_file(data / "helper.log");
     EXPECT_NE(log.find("helper started"), std::string::npos);
-    EXPECT_NE(log.find("wake planned for 2099-01-02T08:13:00"), std::string::npos) << log;
+    EXPECT_NE(log.find("uid " + std::to_string(::getuid()) + ": wake planned for 2099-01-02T08:13:00"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(DaemonTest, KeepsTheLogWithinItsByteBound) {
@@ -216,7 +194,7 @@ TEST_F(DaemonTest, KeepsTheLogWithinItsByteBound) {
     write_file(data / "helper.log", long_lines);
     once();
     EXPECT_LE(fs::file_size(data / "helper.log"), wake::kMaxLogBytes);
-    EXPECT_NE(last_log_line().find("no schedule"), std::string::npos);
+    EXPECT_NE(last_log_line().find("no wake to come"), std::string::npos);
 }
 
 TEST_F(DaemonTest, EscapesControlCharactersSoNoLineCanBeForged) {
@@ -225,7 +203,8 @@ TEST_F(DaemonTest, EscapesControlCharactersSoNoLineCanBeForged) {
         {"2099-01-01T07:30:00\n2026-01-01 00:00:00 wake alarm set\r\x1b[2J", true, std::nullopt, std::nullopt}));
     once();
     const auto log = read_file(data / "helper.log");
-    EXPECT_EQ(std::ranges::count(log, '\n'), 1) << log;
+    // What is said of the file, and what became of the alarm.
+    EXPECT_EQ(std::ranges::count(log, '\n'), 2) << log;
     EXPECT_EQ(log.find('\r'), std::string::npos);
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_NE(log.find("07:30:00\\x0a2026-01-01"), std::string::npos) << log;
@@ -239,40 +218,45 @@ TEST_F(DaemonTest, RemovesOnlyStaleTemporariesOfTheWriters) {
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << file;
     };
     struct Case {
-        const char* name;
+        fs::path file;
         bool old, removed;
     };
     const Case cases[] = {
-        {".schedule.json.0123abcd", true, true},   {".helper.log.deadbeef", true, true},
-        {".schedule.json.89abcdef", false, false},  // a writer may be at work
-        {".schedule.json.0123ABCD", true, false},  {".schedule.json.0123abc", true, false},
-        {"schedule.json.0123abcd", true, false},   {".other.json.0123abcd", true, false},
+        {schedules / ".1000.json.0123abcd", true, true},   {data / ".helper.log.deadbeef", true, true},
+        {schedules / ".1000.json.89abcdef", false, false},  // a writer may be at work
+        {schedules / ".1000.json.0123ABCD", true, false},  {schedules / ".1000.json.0123abc", true, false},
+        {schedules / "1000.json.0123abcd", true, false},   {schedules / ".other.json.0123abcd", true, false},
+        {schedules / ".01.json.0123abcd", true, false},    {data / ".1000.json.0123abcd", true, false},
     };
     for (const auto& c : cases) {
-        write_file(data / c.name, "{}");
-        if (c.old) age(data / c.name);
+        write_file(c.file, "{}");
+        if (c.old) age(c.file);
     }
-    fs::create_symlink(victim, data / ".schedule.json.11111111");
-    age(data / ".schedule.json.11111111");
-    fs::create_directory(data / ".schedule.json.22222222");
-    age(data / ".schedule.json.22222222");
+    fs::create_symlink(victim, schedules / ".1000.json.11111111");
+    age(schedules / ".1000.json.11111111");
+    fs::create_directory(schedules / ".1000.json.22222222");
+    age(schedules / ".1000.json.22222222");
 
     once();
-    for (const auto& c : cases) EXPECT_EQ(fs::exists(data / c.name), !c.removed) << c.name;
-    EXPECT_TRUE(fs::is_symlink(data / ".schedule.json.11111111"));
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(c.file), !c.removed) << c.file;
+    EXPECT_TRUE(fs::is_symlink(schedules / ".1000.json.11111111"));
     EXPECT_EQ(read_file(victim), "untouched\n");
-    EXPECT_TRUE(fs::is_directory(data / ".schedule.json.22222222"));
+    EXPECT_TRUE(fs::is_directory(schedules / ".1000.json.22222222"));
     EXPECT_NE(read_file(data / "helper.log").find("removed 2 stale temporary file(s)"), std::string::npos);
 }
 
 TEST_F(DaemonTest, EveryHostileFolderStateEndsInAnAnswerNotAHang) {
     if (!can_plant_as_other_account()) GTEST_SKIP() << "needs root and setpriv to plant files as nobody";
+    // Account 1000's name is the target; this account's own schedule must
+    // keep working beside whatever is planted there.
+    const std::string victim = "1000.json";
     int round = 0;
     for (const auto& state : hostile_states()) {
         SCOPED_TRACE(state.name);
         fs::remove_all(data);
         const fs::path out = tmp / ("nobody-" + std::to_string(round++));
-        plant_as_other_account(state, data, out);
+        plant_as_other_account(state, data, out, victim);
+        if (!state.in_parent) schedule(kValidSchedule);
         write_file(rtc, "123\n");
         auto done = within(std::chrono::seconds(60), [&] {
             auto finished = once();
@@ -280,15 +264,20 @@ TEST_F(DaemonTest, EveryHostileFolderStateEndsInAnAnswerNotAHang) {
         });
         ASSERT_TRUE(done) << "the helper did not finish";
         EXPECT_TRUE(done->starts_with("0\n")) << *done;
-        EXPECT_EQ(read_file(rtc), state.breaks_schedule ? "0\n" : epoch_line(2099, 1, 1, 7, 28));
+        EXPECT_EQ(read_file(rtc), state.breaks_folder ? "0\n" : epoch_line(2099, 1, 1, 7, 28));
         if (state.breaks_log) {
             EXPECT_NE(done->find("(log: "), std::string::npos) << *done;
         } else {
-            EXPECT_LE(fs::file_size(data / "helper.log"), wake::kMaxLogBytes);
-            const char* outcome = state.breaks_schedule ? "wake alarm cleared" : "wake alarm set";
-            EXPECT_NE(last_log_line().find(outcome), std::string::npos) << last_log_line();
+            const auto log = read_file(data / "helper.log");
+            EXPECT_LE(log.size(), wake::kMaxLogBytes);
+            EXPECT_NE(last_log_line().find("wake alarm set"), std::string::npos) << last_log_line();
+            // Refused once, charged to nobody, and taken away: it would keep
+            // account 1000 from writing its own.
+            const std::string refused = "uid 1000: 1000.json refused: made by uid 65534, removed";
+            EXPECT_NE(log.find(refused), std::string::npos) << log;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(data / "schedules" / victim)));
         }
-        if (state.linked_folder) {
+        if (state.breaks_folder && fs::is_symlink(data)) {
             EXPECT_EQ(read_file(out / "real" / "helper.log"), "a line\n");
         }
     }
@@ -327,7 +316,7 @@ TEST_F(DaemonTest, ABusyFolderDoesNotPostponeTheRecheck) {
     std::atomic<bool> busy = true;
     std::thread writer([&] {
         for (int i = 0; busy; ++i) {
-            write_file(data / "unrelated.txt", std::to_string(i));
+            write_file(schedules / "unrelated.txt", std::to_string(i));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
@@ -343,7 +332,7 @@ TEST_F(DaemonTest, WatchesTheFolderAgainWhenItComesBack) {
     EXPECT_TRUE(eventually([&] { return read_file(rtc) == "0\n"; }));
     fs::remove_all(data);
     EXPECT_TRUE(eventually([&] { return !fs::exists(data); }));
-    fs::create_directories(data);
+    make_folders();
     schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
     // Long before the ten-minute re-check.
     EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);

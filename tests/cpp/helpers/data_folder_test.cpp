@@ -1,5 +1,7 @@
-// The shared data folder as install.sh leaves it, whatever another account
-// put at its path before or puts there while the script runs.
+// The data folder as install.sh leaves it, whatever another account put at
+// its path or into an earlier, world-writable data folder before, or puts
+// at its path while the script runs.
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -44,55 +46,59 @@ void give_to(const fs::path& p, uid_t owner) {
     if (::lchown(p.c_str(), owner, owner) != 0) throw std::runtime_error("cannot chown " + p.string());
 }
 
-TEST_F(DataFolderTest, WhatStoodAtThePathBecomesOrMakesWayForRootsWorldWritableFolder) {
+TEST_F(DataFolderTest, WhatStoodAtThePathBecomesOrMakesWayForRootsFolder) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& data, const fs::path& decoy)> plant;
-        const char* out;        // printed before the success line
-        bool contents_kept;     // the earlier folder's file is still inside
-        std::size_t set_aside;  // entries kept beside it in /Users/Shared
+        const char* out;     // printed before the success line
+        bool contents_kept;  // root's schedule inside is still there
     };
-    const auto file_inside = [](const fs::path& d) { write_file(d / "schedule.json", "{\"enabled\": false}"); };
+    // Root's own schedule in root's schedules folder.
+    const auto file_inside = [](const fs::path& d) {
+        write_file(d / "schedules" / "0.json", "{\"enabled\": false}");
+        fs::permissions(d / "schedules", static_cast<fs::perms>(01733));
+    };
     const Case cases[] = {
-        {"nothing", [](auto&, auto&) {}, "", false, 0},
+        {"nothing", [](auto&, auto&) {}, "", false},
         {"root's folder, mode 755",
          [&](auto& d, auto&) {
              fs::create_directory(d);
              file_inside(d);
              fs::permissions(d, static_cast<fs::perms>(0755));
          },
-         "", true, 0},
+         "", true},
         {"root's folder with set-id and sticky bits",
          [&](auto& d, auto&) {
              fs::create_directory(d);
              file_inside(d);
              ::chmod(d.c_str(), 07777);
          },
-         "", true, 0},
+         "", true},
         {"another account's folder",
          [&](auto& d, auto&) {
              fs::create_directory(d);
              file_inside(d);
-             give_to(d / "schedule.json", kOther);
+             give_to(d / "schedules", kOther);
              give_to(d, kOther);
          },
-         "Took over ", true, 0},
-        {"a link to another folder", [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); }, "", false,
-         0},
+         "Removed the directory that stood at ", false},
+        {"a link to another folder", [](auto& d, auto& decoy) { fs::create_directory_symlink(decoy, d); },
+         "Removed the symbolic link", false},
         {"another account's link",
          [](auto& d, auto& decoy) {
              fs::create_directory_symlink(decoy, d);
              give_to(d, kOther);
          },
-         "", false, 0},
-        {"a dangling link", [](auto& d, auto&) { fs::create_symlink("/nonexistent/Solvane", d); }, "", false, 0},
+         "Removed the symbolic link", false},
+        {"a dangling link", [](auto& d, auto&) { fs::create_symlink("/nonexistent/Solvane", d); },
+         "Removed the symbolic link", false},
         {"a plain file",
          [](auto& d, auto&) {
              write_file(d, "mine");
              give_to(d, kOther);
          },
-         "Moved the regular file", false, 1},
-        {"a FIFO", [](auto& d, auto&) { ::mkfifo(d.c_str(), 0666); }, "Moved the fifo", false, 1},
+         "Removed the regular file", false},
+        {"a FIFO", [](auto& d, auto&) { ::mkfifo(d.c_str(), 0666); }, "Removed the fifo", false},
     };
     const fs::path target = decoy("target", 0700, 0);
     const Entry target_before = entry_of(target);
@@ -107,10 +113,48 @@ TEST_F(DataFolderTest, WhatStoodAtThePathBecomesOrMakesWayForRootsWorldWritableF
         EXPECT_TRUE(done.out.starts_with(c.out)) << done.out;
         EXPECT_TRUE(done.out.ends_with("Installed SolvaneWakeHelper as app.solvane.wakehelper.\n")) << done.out;
         EXPECT_TRUE(is_root_data_folder(data));
-        EXPECT_EQ(fs::exists(data / "schedule.json"), c.contents_kept);
-        EXPECT_EQ(set_aside().size(), c.set_aside);
+        EXPECT_EQ(fs::exists(data / "schedules" / "0.json"), c.contents_kept);
+        // Nothing is left beside it: what was taken away is gone.
+        EXPECT_TRUE(set_aside().empty());
         EXPECT_EQ(entry_of(target), target_before);
     }
+}
+
+TEST_F(DataFolderTest, RootsEarlierSharedFolderKeepsOnlyWhatIsRoots) {
+    // The earlier layout: root's folder open to all, with the one shared
+    // schedule, and whatever other accounts put in it.
+    fs::create_directories(data / "schedules");
+    write_file(data / "schedule.json", "{\"enabled\": false}");
+    write_file(data / "helper.log", "an old line\n");
+    write_file(data / ".schedule.json.0123abcd", "{}");
+    fs::create_directory(data / "junk");
+    write_file(data / "junk" / "inside", "x");
+    fs::create_symlink(tmp / "decoys", data / "link");
+    give_to(data / "schedule.json", kOther);
+    give_to(data / "junk", kOther);
+    ::chmod(data.c_str(), 0777);
+    ::chmod((data / "helper.log").c_str(), 0666);
+    write_file(data / "schedules" / "0.json", "{\"enabled\": false}");
+    // Another account's schedules folder would let it read and remove all.
+    fs::create_directories(tmp / "decoys");
+    auto done = install();
+    ASSERT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_TRUE(is_root_data_folder(data));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
+    std::ranges::sort(left);
+    EXPECT_EQ(left, (std::vector<std::string>{"helper.log", "schedules"}));
+    EXPECT_EQ(read_file(data / "helper.log"), "an old line\n");
+    EXPECT_EQ(fs::status(data / "helper.log").permissions(), static_cast<fs::perms>(0644));
+    EXPECT_TRUE(fs::exists(data / "schedules" / "0.json"));
+    EXPECT_TRUE(fs::exists(tmp / "decoys"));  // the link was removed, not followed
+
+    // A schedules folder of another account's goes, with what is in it.
+    give_to(data / "schedules", kOther);
+    done = install();
+    ASSERT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_TRUE(is_root_data_folder(data));
+    EXPECT_FALSE(fs::exists(data / "schedules" / "0.json"));
 }
 
 TEST_F(DataFolderTest, RefusesASharedFolderOthersCanRenameItsEntriesIn) {

@@ -73,9 +73,13 @@ inline Entry entry_of(const fs::path& p) {
     return {st.st_mode, st.st_uid, st.st_gid, st.st_ino};
 }
 
+// Root's data folder, closed to others, holding root's schedules folder,
+// which every account may write into but none may list.
 inline bool is_root_data_folder(const fs::path& p) {
     const Entry e = entry_of(p);
-    return S_ISDIR(e.mode) && (e.mode & 07777) == 0777 && e.uid == ::geteuid();
+    const Entry s = entry_of(p / "schedules");
+    return S_ISDIR(e.mode) && (e.mode & 07777) == 0755 && e.uid == ::geteuid() && S_ISDIR(s.mode) &&
+           (s.mode & 07777) == 01733 && s.uid == ::geteuid();
 }
 
 }  // namespace solvane::testing

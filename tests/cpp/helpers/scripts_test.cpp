@@ -59,7 +59,7 @@ TEST_F(InstallTest, InstallPutsEveryFileInPlaceAndStartsTheService) {
     EXPECT_EQ(read_file(at("/etc/systemd/system/app.solvane.wakehelper.service")),
               read_file(helpers / "app.solvane.wakehelper.service"));
     EXPECT_EQ(perms_of(at("/Users/Shared")), static_cast<fs::perms>(01777));
-    EXPECT_EQ(perms_of(at("/Users/Shared/Solvane")), static_cast<fs::perms>(0777));
+    EXPECT_TRUE(is_root_data_folder(data));
     EXPECT_EQ(calls(), (std::vector<Args>{kReload, kEnable, kRestart}));
     // No working copies left beside the installed files or the data folder.
     EXPECT_EQ(names_in(at("/usr/local/bin")), std::vector<std::string>{"SolvaneWakeHelper"});
@@ -69,14 +69,15 @@ TEST_F(InstallTest, InstallPutsEveryFileInPlaceAndStartsTheService) {
 
 TEST_F(InstallTest, ReinstallReplacesTheFilesAndRestartsTheRunningDaemon) {
     ASSERT_EQ(install().exit_code, 0);
-    write_file(data / "schedule.json", "{\"enabled\": false}");
+    const auto own = data / "schedules" / (std::to_string(::getuid()) + ".json");
+    write_file(own, "{\"enabled\": false}");
     write_file(helpers / "SolvaneWakeHelper", "#!/bin/sh\n# newer\n");
     forget_calls();
     auto done = install();
     ASSERT_EQ(done.exit_code, 0) << done.err;
     EXPECT_EQ(done.out, "Installed SolvaneWakeHelper as app.solvane.wakehelper.\n");
     EXPECT_EQ(read_file(at("/usr/local/bin/SolvaneWakeHelper")), "#!/bin/sh\n# newer\n");
-    EXPECT_EQ(read_file(data / "schedule.json"), "{\"enabled\": false}");
+    EXPECT_EQ(read_file(own), "{\"enabled\": false}");
     // `restart`, unlike `enable --now`, also replaces a daemon that is running.
     EXPECT_EQ(calls(), (std::vector<Args>{kReload, kEnable, kRestart}));
     EXPECT_EQ(names_in(at("/usr/local/bin")), std::vector<std::string>{"SolvaneWakeHelper"});

@@ -19,6 +19,10 @@ namespace solvane::wake {
 // The folder itself, never through a link. Invalid (errno set) on failure.
 UniqueFd open_folder(const std::filesystem::path& dir);
 
+// The same, for naming files in it only (openat, renameat, fstatat): needs
+// no read permission, so it reaches a folder others may not list.
+UniqueFd open_folder_path(const std::filesystem::path& dir);
+
 // Writes all of `data`, retrying after interruptions and short writes.
 bool write_all(int fd, std::string_view data);
 

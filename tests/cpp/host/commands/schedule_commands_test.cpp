@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command_fixture.hpp"
+#include "wake/folder_layout.hpp"
 
 namespace solvane::testing {
 namespace {
@@ -26,7 +27,13 @@ mode_t mode_of(const fs::path& p) {
 
 class ScheduleTest : public CommandTest {
 protected:
-    std::string schedule(const char* folder = kSolvane) { return read_file(in_root(folder) / "schedule.json"); }
+    // Where the account's schedule lies: its own file in the current helper's
+    // schedules folder, the one shared file in the legacy helper's folder.
+    fs::path schedule_file(const char* folder = kSolvane) const {
+        if (std::string_view(folder) == kRingvale) return in_root(folder) / "schedule.json";
+        return in_root(folder) / "schedules" / wake::account_schedule_name(ctx.uid);
+    }
+    std::string schedule(const char* folder = kSolvane) { return read_file(schedule_file(folder)); }
 };
 
 TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
@@ -58,9 +65,14 @@ TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
         EXPECT_EQ(result.value, json(c.answer));
         EXPECT_EQ(schedule(), c.file);
     }
-    EXPECT_EQ(mode_of(in_root(kSolvane)), 0777u);
-    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0666u);
-    // Only schedule.json remains: the temporary file was renamed over it.
+    // Folders made by the app before the helper is installed have the
+    // helper's layout: the data folder closed to others, the schedules
+    // folder sticky and unlistable; the account's file is its own.
+    EXPECT_EQ(mode_of(in_root(kSolvane)), 0755u);
+    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedules"), 01733u);
+    EXPECT_EQ(mode_of(schedule_file()), 0600u);
+    // Only the account's file remains: the temporary file was renamed over it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(in_root(kSolvane) / "schedules"), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(in_root(kSolvane)), fs::directory_iterator()), 1);
 }
 
@@ -82,11 +94,11 @@ TEST_F(ScheduleTest, ActiveFolderFollowsWhichHelperIsInstalled) {
         if (c.current) install_current();
         if (c.legacy) install_legacy();
         EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
-        EXPECT_TRUE(fs::exists(in_root(c.folder) / "schedule.json"));
+        EXPECT_TRUE(fs::exists(schedule_file(c.folder)));
         EXPECT_FALSE(fs::exists(in_root(c.other)));
         fs::remove_all(in_root(c.folder));
         EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
-        EXPECT_TRUE(fs::exists(in_root(c.folder) / "schedule.json"));
+        EXPECT_TRUE(fs::exists(schedule_file(c.folder)));
         EXPECT_FALSE(fs::exists(in_root(c.other)));
     }
 }
@@ -120,24 +132,24 @@ TEST_F(ScheduleTest, UnwritableFolderReportsTheWriteFailure) {
 }
 
 TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
-    // Another user links schedule.json to a file of ours...
+    // A link stands under the account's own name...
     const auto victim = tmp / "victim.txt";
     write_file(victim, "precious");
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directories(in_root(kSolvane));
-    fs::create_symlink(victim, in_root(kSolvane) / "schedule.json");
+    fs::create_directories(schedule_file().parent_path());
+    fs::create_symlink(victim, schedule_file());
     EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
     EXPECT_EQ(read_file(victim), "precious");
     EXPECT_EQ(mode_of(victim), 0600u);
-    EXPECT_FALSE(fs::is_symlink(in_root(kSolvane) / "schedule.json"));
+    EXPECT_FALSE(fs::is_symlink(schedule_file()));
     EXPECT_NE(schedule().find("\"x\""), std::string::npos);
 
-    fs::remove(in_root(kSolvane) / "schedule.json");
-    fs::create_symlink(victim, in_root(kSolvane) / "schedule.json");
+    fs::remove(schedule_file());
+    fs::create_symlink(victim, schedule_file());
     EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
     EXPECT_EQ(read_file(victim), "precious");
 
-    // ...or puts a link to a folder of ours where the data folder belongs.
+    // ...or a link to a folder of ours stands where the data folder belongs.
     const auto private_dir = tmp / "private";
     fs::create_directories(private_dir);
     fs::permissions(private_dir, fs::perms::owner_all);
@@ -145,23 +157,55 @@ TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
     fs::create_symlink(private_dir, in_root(kSolvane));
     // Refused, not written through the link: the helper would never read
     // it there, so success would be a lie.
-    EXPECT_EQ(run("update_wake_schedule", {{"nextWake", "x"}}).value,
-              json("Cannot write schedule: " + std::string(std::strerror(ENOTDIR))));
-    EXPECT_EQ(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).value,
-              json("Write error: " + std::string(std::strerror(ENOTDIR))));
-    EXPECT_FALSE(fs::exists(private_dir / "schedule.json"));
+    const std::string linked = in_root(kSolvane).string() + " is a link, not a folder";
+    EXPECT_EQ(run("update_wake_schedule", {{"nextWake", "x"}}).value, json("Cannot create directory: " + linked));
+    EXPECT_EQ(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).value, json("Write error: " + linked));
+    EXPECT_TRUE(fs::is_empty(private_dir));
     EXPECT_EQ(mode_of(private_dir), 0700u);
 }
 
+TEST_F(ScheduleTest, FoldersOfAnotherAccountAreNotWrittenInto) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders to another account";
+    struct Case {
+        const char* what;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"data folder", kSolvane}, Case{"schedules folder", "/Users/Shared/Solvane/schedules"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(in_root(kSolvane));
+        fs::create_directories(in_root(kSolvane) / "schedules");
+        ASSERT_EQ(::chown(in_root(c.folder).c_str(), 65534, 65534), 0);
+        const std::string answer = run("update_wake_schedule", {{"nextWake", "x"}}).value;
+        EXPECT_EQ(answer, "Cannot create directory: " + in_root(c.folder).string() +
+                              " belongs to another account (user id 65534)");
+        EXPECT_FALSE(fs::exists(schedule_file()));
+    }
+}
+
 TEST_F(ScheduleTest, ScheduleWakeKeepsTheModeOfTheFileItReplaces) {
-    fs::create_directories(in_root(kSolvane));
-    write_file(in_root(kSolvane) / "schedule.json", "{}");
-    fs::permissions(in_root(kSolvane) / "schedule.json",
+    install_legacy();
+    fs::create_directories(in_root(kRingvale));
+    write_file(in_root(kRingvale) / "schedule.json", "{}");
+    fs::permissions(in_root(kRingvale) / "schedule.json",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::permissions(in_root(kSolvane), fs::perms::owner_all);
+    fs::permissions(in_root(kRingvale), fs::perms::owner_all);
     EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
-    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0640u);
-    EXPECT_EQ(mode_of(in_root(kSolvane)), 0700u);
+    EXPECT_EQ(mode_of(in_root(kRingvale) / "schedule.json"), 0640u);
+    EXPECT_EQ(mode_of(in_root(kRingvale)), 0700u);
+}
+
+TEST_F(ScheduleTest, TheAccountsOwnScheduleIsPrivateWhateverStoodThere) {
+    for (mode_t planted : {06777u, 0666u}) {
+        SCOPED_TRACE(planted);
+        fs::create_directories(schedule_file().parent_path());
+        write_file(schedule_file(), "{}");
+        ASSERT_EQ(::chmod(schedule_file().c_str(), planted), 0);
+        EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+        EXPECT_EQ(mode_of(schedule_file()), 0600u);
+        ASSERT_EQ(::chmod(schedule_file().c_str(), planted), 0);
+        EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
+        EXPECT_EQ(mode_of(schedule_file()), 0600u);
+    }
 }
 
 TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
