@@ -20,12 +20,27 @@ std::optional<std::time_t> next_instant(const wake::LocalDateTime& wall, std::ch
     return wake::next_instant(wall, second);
 }
 
+// The instant the page's local date-time names in this session's zone (the
+// zone the page computed it in): its first occurrence still to come, or,
+// for a time already passed, its first one. None for a text that is no
+// date-time.
+std::optional<std::int64_t> instant_of(const std::optional<std::string>& next_wake,
+                                       std::chrono::system_clock::time_point now) {
+    if (!next_wake) return std::nullopt;
+    auto wall = wake::parse_local(*next_wake);
+    if (!wall) return std::nullopt;
+    if (auto ahead = next_instant(*wall, now)) return *ahead;
+    auto all = wake::resolve_local(*wall);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
 }  // namespace
 
 shell::CommandResult update_wake_schedule(const Context& ctx, const std::optional<std::string>& next_wake,
                                           const std::optional<std::string>& alarm_time,
                                           const std::optional<std::string>& label) {
-    wake::WakeSchedule schedule{next_wake, next_wake.has_value(), alarm_time, label};
+    wake::WakeSchedule schedule{next_wake, next_wake.has_value(), alarm_time, label, instant_of(next_wake, ctx.now())};
     const std::string text = wake::schedule_text(schedule);
     // A file the helper would refuse to read must not be answered as written.
     if (text.size() > wake::kMaxScheduleBytes)
@@ -70,7 +85,7 @@ shell::CommandResult schedule_wake(const Context& ctx, std::uint8_t hour, std::u
     const std::string next_wake = wake::format_local(wake::local_of(*when));
     char alarm_time[8];
     std::snprintf(alarm_time, sizeof alarm_time, "%02u:%02u", unsigned{hour}, unsigned{minute});
-    wake::WakeSchedule schedule{next_wake, true, std::string(alarm_time), std::nullopt};
+    wake::WakeSchedule schedule{next_wake, true, std::string(alarm_time), std::nullopt, *when};
 
     const auto active = active_helper(ctx);
     if (active.per_account) {

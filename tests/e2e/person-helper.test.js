@@ -111,6 +111,8 @@ function insidePrivateRoot() {
     const now = new Date();
     const next = nextOccurrence('07:00', ['mo', 'di', 'mi', 'do', 'fr'], now);
     assert.equal(schedule.nextWake, localText(next));
+    // The instant itself, as this session's zone reads the local text.
+    assert.equal(schedule.nextWakeEpoch, Math.floor(next.getTime() / 1000));
     assert.equal(schedule.alarmTime, '07:00');
     assert.equal(schedule.label, 'Alarm');
     const calls = fs.readFileSync(CALLS, 'utf8').split('\n').filter(Boolean);

@@ -24,10 +24,19 @@ WakePlan plan_wake(const std::optional<std::string>& text, std::time_t now) {
     if (!schedule) return {std::nullopt, "schedule unreadable, treated as none"};
     if (!schedule->enabled || !schedule->next_wake) return {std::nullopt, "schedule disabled"};
     const std::string& next_wake = *schedule->next_wake;
-    auto wall = parse_local(next_wake);
-    if (!wall) return {std::nullopt, "nextWake " + quoted(next_wake) + " is not a local date-time"};
-    auto due = next_instant(*wall, now);
-    if (!due) return {std::nullopt, "wake time " + quoted(next_wake) + " has passed"};
+    std::optional<std::time_t> due;
+    if (schedule->instant) {
+        // The instant the person's own session meant; the local text is
+        // only for reading.
+        if (*schedule->instant <= now) return {std::nullopt, "wake time " + quoted(next_wake) + " has passed"};
+        due = static_cast<std::time_t>(*schedule->instant);
+    } else {
+        // A schedule without its instant (an earlier app): read in this zone.
+        auto wall = parse_local(next_wake);
+        if (!wall) return {std::nullopt, "nextWake " + quoted(next_wake) + " is not a local date-time"};
+        due = next_instant(*wall, now);
+        if (!due) return {std::nullopt, "wake time " + quoted(next_wake) + " has passed"};
+    }
 
     const std::string due_text = format_local(local_of(*due));
     const std::time_t early = *due - static_cast<std::time_t>(kWakeLead.count());

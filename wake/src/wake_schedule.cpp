@@ -35,7 +35,8 @@ std::string schedule_text(const WakeSchedule& s) {
     text += "  \"nextWake\": " + value_text(s.next_wake) + ",\n";
     text += std::string("  \"enabled\": ") + (s.enabled ? "true" : "false") + ",\n";
     text += "  \"alarmTime\": " + value_text(s.alarm_time) + ",\n";
-    text += "  \"label\": " + value_text(s.label) + "\n";
+    text += "  \"label\": " + value_text(s.label) + ",\n";
+    text += "  \"nextWakeEpoch\": " + (s.instant ? std::to_string(*s.instant) : std::string("null")) + "\n";
     text += "}";
     return text;
 }
@@ -70,6 +71,13 @@ std::optional<WakeSchedule> read_schedule(std::string_view text) {
     if (!read_text(doc, "nextWake", schedule.next_wake) || !read_text(doc, "alarmTime", schedule.alarm_time) ||
         !read_text(doc, "label", schedule.label))
         return std::nullopt;
+    if (auto instant = doc.find("nextWakeEpoch"); instant != doc.end() && !instant->is_null()) {
+        if (!instant->is_number_integer()) return std::nullopt;
+        // Above the signed range the library hands over an unsigned number.
+        if (instant->is_number_unsigned() && instant->get<std::uint64_t>() > std::uint64_t{INT64_MAX})
+            return std::nullopt;
+        schedule.instant = instant->get<std::int64_t>();
+    }
     return schedule;
 }
 

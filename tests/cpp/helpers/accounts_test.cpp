@@ -156,6 +156,20 @@ TEST_F(AccountsTest, EachAccountsWakeIsItsOwnAndTheEarlierOneWakes) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST_F(AccountsTest, TheSessionsZoneDecidesWhenThePersonIsWoken) {
+    // Anna's session runs on Tokyo time; the machine, and so the helper, on UTC.
+    const std::string answer = as(kAnna, [&] {
+        ::setenv("TZ", "Asia/Tokyo", 1);
+        ::tzset();
+        auto result = commands::update_wake_schedule(context(kAnna), "2099-01-01T07:30:00", "07:30", "Flug");
+        return result.value.get<std::string>();
+    });
+    ASSERT_EQ(answer, "Wake-Schedule aktualisiert: 2099-01-01T07:30:00");
+    once();
+    // 07:30 in Tokyo is 22:30 UTC the day before; the wake comes two minutes ahead.
+    EXPECT_EQ(read_file(rtc), epoch_line(2098, 12, 31, 22, 28));
+}
+
 TEST_F(AccountsTest, WhatIsPlantedUnderAnAccountsNameIsRefusedAndLoggedOnce) {
     ASSERT_EQ(sync(kBen, "2099-01-03T06:00:00"), "ok: Wake-Schedule aktualisiert: 2099-01-03T06:00:00");
     RunningDaemon daemon(data, rtc);

@@ -68,6 +68,24 @@ TEST(WakePlan, DaylightSavingChangesInTheLocalZone) {
     EXPECT_EQ(wake::plan_wake(enabled("2026-10-25T02:30:00"), at(2026, 10, 25, 0, 31)).wake, at(2026, 10, 25, 1, 28));
 }
 
+TEST(WakePlan, TheInstantInTheFileDecidesNotThisZone) {
+    // Written in Tokyo's evening for 07:30 there; the helper runs in UTC.
+    ScopedTz tz("UTC");
+    const std::time_t tokyo_0730 = at(2098, 12, 31, 22, 30);
+    const auto text = wake::schedule_text({"2099-01-01T07:30:00", true, "07:30", std::nullopt, tokyo_0730});
+    EXPECT_EQ(wake::plan_wake(text, at(2098, 12, 31, 0, 0)).wake, tokyo_0730 - 120);
+    EXPECT_EQ(wake::plan_wake(text, tokyo_0730 - 60).wake, tokyo_0730);
+    // Passed as an instant, though 07:30 UTC is still ahead.
+    const auto passed = wake::plan_wake(text, tokyo_0730);
+    EXPECT_EQ(passed.wake, std::nullopt);
+    EXPECT_NE(passed.reason.find("has passed"), std::string::npos) << passed.reason;
+    // The text is not needed to be a date-time when the instant is there.
+    EXPECT_EQ(wake::plan_wake(wake::schedule_text({"morgen früh", true, std::nullopt, std::nullopt, tokyo_0730}),
+                              at(2098, 12, 31, 0, 0))
+                  .wake,
+              tokyo_0730 - 120);
+}
+
 TEST(WakePlan, WhatWakesNothing) {
     ScopedTz tz("UTC");
     const std::time_t now = at(2026, 1, 1, 0, 0);

@@ -21,7 +21,9 @@ struct WakePlan {
     bool operator==(const WakePlan&) const = default;
 };
 
-// `text`: the schedule file's text, nullopt when there is none. A skipped
+// `text`: the schedule file's text, nullopt when there is none. The wake
+// follows nextWakeEpoch when the file carries it; otherwise nextWake is read
+// as a date-time of this process's zone. There, a skipped
 // wall time counts at the time it moves to; a repeated one at its earliest
 // occurrence still to come; a time not after `now` wakes nothing. The wake
 // comes kWakeLead before nextWake, or at nextWake itself once that lead has

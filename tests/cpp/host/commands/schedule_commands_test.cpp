@@ -37,26 +37,31 @@ protected:
 };
 
 TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
+    // The instant is the local date-time read in the session's zone.
+    ScopedTz tz("JST-9");
+    const std::string tokyo_0645 = std::to_string(utc_seconds(2026, 3, 8, 21, 45));
     struct Case {
         json args;
         const char* answer;
-        const char* file;
+        std::string file;
     };
     const Case cases[] = {
         {{{"nextWake", nullptr}, {"alarmTime", nullptr}, {"label", nullptr}},
          "Wake-Schedule deaktiviert",
-         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null\n}"},
+         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null,\n"
+         "  \"nextWakeEpoch\": null\n}"},
         {{{"nextWake", nullptr}, {"alarmTime", "07:30"}},
          "Wake-Schedule deaktiviert",
-         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": \"07:30\",\n  \"label\": null\n}"},
+         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": \"07:30\",\n  \"label\": null,\n"
+         "  \"nextWakeEpoch\": null\n}"},
         {{{"nextWake", "not a date"}, {"alarmTime", "07:30"}, {"label", "Arbeit"}},
          "Wake-Schedule aktualisiert: not a date",
          "{\n  \"nextWake\": \"not a date\",\n  \"enabled\": true,\n  \"alarmTime\": \"07:30\",\n  \"label\": "
-         "\"Arbeit\"\n}"},
+         "\"Arbeit\",\n  \"nextWakeEpoch\": null\n}"},
         {{{"nextWake", "2026-03-09T06:45:00"}, {"alarmTime", "06:45"}, {"label", "Say \"hi\"\nÄrger"}},
          "Wake-Schedule aktualisiert: 2026-03-09T06:45:00",
          "{\n  \"nextWake\": \"2026-03-09T06:45:00\",\n  \"enabled\": true,\n  \"alarmTime\": \"06:45\",\n"
-         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\"\n}"},
+         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\",\n  \"nextWakeEpoch\": " + tokyo_0645 + "\n}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -215,21 +220,22 @@ TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
         std::chrono::system_clock::time_point now;
         int hour, minute;
         const char* next_wake;
+        int offset_hours;  // of the zone at that instant: 1 in winter, 2 in summer
     };
     const Case cases[] = {
-        {"one second before: today", utc(2026, 6, 10, 5, 29, 59), 7, 30, "2026-06-10T07:30:00"},
-        {"a millisecond before: today", utc(2026, 6, 10, 5, 29, 59, 999), 7, 30, "2026-06-10T07:30:00"},
-        {"exactly then: tomorrow", utc(2026, 6, 10, 5, 30, 0), 7, 30, "2026-06-11T07:30:00"},
-        {"just after: tomorrow", utc(2026, 6, 10, 5, 30, 0, 1), 7, 30, "2026-06-11T07:30:00"},
-        {"year end", utc(2026, 12, 31, 22, 59, 30), 23, 59, "2027-01-01T23:59:00"},
-        {"midnight", utc(2026, 2, 28, 12, 0, 0), 0, 0, "2026-03-01T00:00:00"},
-        {"day of spring forward, after the change", utc(2026, 3, 29, 6, 0, 0), 7, 30, "2026-03-30T07:30:00"},
-        {"day of spring forward, before the change", utc(2026, 3, 28, 23, 0, 0), 7, 30, "2026-03-29T07:30:00"},
-        {"skipped time moves on by the gap", utc(2026, 3, 29, 0, 0, 0), 2, 30, "2026-03-29T03:30:00"},
-        {"skipped time tomorrow", utc(2026, 3, 28, 2, 0, 0), 2, 30, "2026-03-29T03:30:00"},
-        {"repeated time, before both", utc(2026, 10, 24, 23, 0, 0), 2, 30, "2026-10-25T02:30:00"},
-        {"repeated time, between the two", utc(2026, 10, 25, 0, 45, 0), 2, 30, "2026-10-25T02:30:00"},
-        {"repeated time, after both", utc(2026, 10, 25, 1, 45, 0), 2, 30, "2026-10-26T02:30:00"},
+        {"one second before: today", utc(2026, 6, 10, 5, 29, 59), 7, 30, "2026-06-10T07:30:00", 2},
+        {"a millisecond before: today", utc(2026, 6, 10, 5, 29, 59, 999), 7, 30, "2026-06-10T07:30:00", 2},
+        {"exactly then: tomorrow", utc(2026, 6, 10, 5, 30, 0), 7, 30, "2026-06-11T07:30:00", 2},
+        {"just after: tomorrow", utc(2026, 6, 10, 5, 30, 0, 1), 7, 30, "2026-06-11T07:30:00", 2},
+        {"year end", utc(2026, 12, 31, 22, 59, 30), 23, 59, "2027-01-01T23:59:00", 1},
+        {"midnight", utc(2026, 2, 28, 12, 0, 0), 0, 0, "2026-03-01T00:00:00", 1},
+        {"day of spring forward, after the change", utc(2026, 3, 29, 6, 0, 0), 7, 30, "2026-03-30T07:30:00", 2},
+        {"day of spring forward, before the change", utc(2026, 3, 28, 23, 0, 0), 7, 30, "2026-03-29T07:30:00", 2},
+        {"skipped time moves on by the gap", utc(2026, 3, 29, 0, 0, 0), 2, 30, "2026-03-29T03:30:00", 2},
+        {"skipped time tomorrow", utc(2026, 3, 28, 2, 0, 0), 2, 30, "2026-03-29T03:30:00", 2},
+        {"repeated time, before both", utc(2026, 10, 24, 23, 0, 0), 2, 30, "2026-10-25T02:30:00", 2},
+        {"repeated time, between the two", utc(2026, 10, 25, 0, 45, 0), 2, 30, "2026-10-25T02:30:00", 1},
+        {"repeated time, after both", utc(2026, 10, 25, 1, 45, 0), 2, 30, "2026-10-26T02:30:00", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,9 +244,13 @@ TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
         EXPECT_EQ(result.value, json(std::string("Aufwachen geplant für ") + c.next_wake));
         char alarm_time[8];
         std::snprintf(alarm_time, sizeof alarm_time, "%02d:%02d", c.hour, c.minute);
+        // The instant: the local text less the zone's offset then.
+        int y, mo, d, h, mi;
+        ASSERT_EQ(std::sscanf(c.next_wake, "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi), 5);
+        const std::time_t instant = utc_seconds(y, mo, d, h, mi) - c.offset_hours * 3600;
         EXPECT_EQ(schedule(), std::string("{\n  \"nextWake\": \"") + c.next_wake +
                                   "\",\n  \"enabled\": true,\n  \"alarmTime\": \"" + alarm_time +
-                                  "\",\n  \"label\": null\n}");
+                                  "\",\n  \"label\": null,\n  \"nextWakeEpoch\": " + std::to_string(instant) + "\n}");
     }
 }
 
