@@ -48,7 +48,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
     if (!mode) {
         struct stat old {};
         if (::fstatat(dir_fd.get(), std::string(name).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
-            mode = old.st_mode & 07777;
+            mode = old.st_mode & 0777;
     }
 
     // A name nobody else can have prepared: created here, exclusively, and
@@ -71,7 +71,10 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& dir, 
         return std::unexpected(describe(err));
     };
     if (!write_all(file.get(), content)) return fail(errno);
-    if (mode) ::fchmod(file.get(), *mode);  // a refused mode still leaves a good file
+    // Permission bits only: a set-id or sticky bit someone left on the old
+    // file (or asked for) never reaches ours. A refused mode still leaves a
+    // good file.
+    if (mode) ::fchmod(file.get(), *mode & 0777);
     if (::close(file.release()) != 0) return fail(errno);
     if (::renameat(dir_fd.get(), temp.c_str(), dir_fd.get(), std::string(name).c_str()) != 0) return fail(errno);
     return {};

@@ -28,8 +28,9 @@ bool write_all(int fd, std::string_view data);
 
 // Writes `name` in `dir` through a fresh temporary file renamed over it;
 // `dir` itself must not be a link.
-// `mode`: the new file's permission bits; without it the bits of the file
-// being replaced are kept (a first file gets the usual 0666 less umask).
+// `mode`: the new file's permission bits; without it the permission bits of
+// the file being replaced are kept, never its set-id or sticky bits (a first
+// file gets the usual 0666 less umask).
 // Error: the system's description.
 std::expected<void, std::string> replace_file(const std::filesystem::path& dir, std::string_view name,
                                               std::string_view content, std::optional<mode_t> mode);
