@@ -1,8 +1,10 @@
 # The Debian package: `cpack -G DEB` in the build folder (README).
 # Its files are the install rules' (the program in the library-exec folder,
 # the command, the desktop entry, metainfo and icons); the desktop's own
-# triggers refresh the icon cache and the application menu, so the package
-# needs no maintainer scripts.
+# triggers refresh the icon cache and the application menu. Its maintainer
+# scripts take away what the panel installed from it: the wake helper
+# (prerm, through the package's own uninstall script) and, on purge, the
+# helper's data folder (postrm).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane)
 set(CPACK_PACKAGE_VENDOR "The Solvane Developers")
@@ -25,5 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the wake helper's installation asks for the password through pkexec; the
 # clock itself runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, x11-xserver-utils, pkexec")
+
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/prerm ${CMAKE_CURRENT_LIST_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 include(CPack)

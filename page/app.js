@@ -1538,8 +1538,20 @@ function wakeTargetKey(target) {
   return target ? wakeTimeText(target.date) + ' ' + target.alarm.id : '';
 }
 
+// A schedule that could not be written means the next alarm will not wake
+// the machine: the panel says so, and what to do, until a write succeeds.
+function showWakeSyncFailure(error) {
+  const note = byId('wake-sync-error');
+  if (!note) return;
+  note.textContent = error ? 'The wake schedule could not be saved (' + errorText(error) + '), so this ' +
+    'computer will not wake for your next alarm. Change or save an alarm to try again; if that fails too, ' +
+    'free some disk space or uninstall and install the helper again, which repairs its folder.' : '';
+  note.style.display = error ? 'block' : 'none';
+}
+
 async function syncWakeSchedule() {
   if (!shellInvoke) return;
+  let writing = false;
   try {
     const installed = (await callHost('is_wake_helper_installed')) === true;
     const now = new Date();
@@ -1547,8 +1559,10 @@ async function syncWakeSchedule() {
     sentWakeKey = wakeTargetKey(target);
     if (!installed) return;
 
+    writing = true;
     if (!target) {
       await callHost('update_wake_schedule', { nextWake: null, alarmTime: null, label: null });
+      showWakeSyncFailure(null);
       scheduledWakeAt = null;
       console.log('Wake schedule cleared - no active alarms');
       return;
@@ -1563,10 +1577,12 @@ async function syncWakeSchedule() {
       alarmTime: target.alarmTime,
       label: target.alarm.label || 'Alarm',
     });
+    showWakeSyncFailure(null);
     scheduledWakeAt = target.at;
     console.log('Wake schedule synced:', nextWake, '(in', offset, 'days)');
   } catch (error) {
     console.error('Sync wake schedule error:', error);
+    if (writing) showWakeSyncFailure(error);
   }
 }
 

@@ -15,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "host/commands/process.hpp"
 
 namespace solvane::commands {
@@ -53,6 +56,8 @@ struct Context {
     // PATH here is also where programs are looked up by name.
     std::map<std::string, std::string> child_env;
     std::function<std::chrono::system_clock::time_point()> now;
+    // The account whose schedule the commands write and read.
+    uid_t uid = ::getuid();
     // Every program a command starts goes through these two.
     std::function<Starter> start_program = start_detached;
     std::function<Runner> run_program = run_with_tool_limits;

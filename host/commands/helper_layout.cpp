@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "wake/folder_layout.hpp"
+
 namespace solvane::commands {
 
 namespace {
@@ -26,8 +28,12 @@ bool current_helper_installed(const Context& ctx) { return installed(ctx, kCurre
 bool legacy_helper_installed(const Context& ctx) { return installed(ctx, kLegacyProgram, kLegacyLabel); }
 
 ActiveHelper active_helper(const Context& ctx) {
-    if (!current_helper_installed(ctx) && legacy_helper_installed(ctx)) return {ctx.at(kLegacyDataDir), kLegacyLabel};
-    return {ctx.at(kCurrentDataDir), kCurrentLabel};
+    if (!current_helper_installed(ctx) && legacy_helper_installed(ctx)) {
+        const auto dir = ctx.at(kLegacyDataDir);
+        return {dir, kLegacyLabel, dir, std::string(wake::kScheduleName), false};
+    }
+    const auto dir = ctx.at(kCurrentDataDir);
+    return {dir, kCurrentLabel, dir / wake::kSchedulesFolder, wake::account_schedule_name(ctx.uid), true};
 }
 
 }  // namespace solvane::commands

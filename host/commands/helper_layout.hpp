@@ -21,9 +21,14 @@ bool legacy_helper_installed(const Context& ctx);
 
 // The data folder (and the launchd label that goes with it) in use now:
 // the legacy one only while the legacy helper is the only one installed.
+// The current helper reads each account's own schedule from the schedules
+// folder; the legacy one reads the one shared schedule.json.
 struct ActiveHelper {
     std::filesystem::path data_dir;
     std::string_view label;
+    std::filesystem::path schedule_dir;  // the folder the account's schedule lies in
+    std::string schedule_name;
+    bool per_account = true;
 };
 ActiveHelper active_helper(const Context& ctx);
 

@@ -53,7 +53,12 @@ nlohmann::ordered_json wake_helper_status(const Context& ctx) {
     // be read quickly and within bounds counts as no file.
     bool has_schedule = false;
     nlohmann::ordered_json next_wake = nullptr;
-    auto text = wake::read_small_file(active.data_dir, wake::kScheduleName, wake::kMaxScheduleBytes);
+    // Under the account's name, only a file the account made is its schedule.
+    auto own = [&](const struct stat& st) -> std::optional<std::string> {
+        if (active.per_account && st.st_uid != ctx.uid) return "made by another account";
+        return std::nullopt;
+    };
+    auto text = wake::read_small_file(active.schedule_dir, active.schedule_name, wake::kMaxScheduleBytes, own);
     if (text && *text && is_utf8(**text)) {
         if (auto schedule = wake::read_schedule(**text)) {
             if (schedule->next_wake) next_wake = *schedule->next_wake;
@@ -64,7 +69,13 @@ nlohmann::ordered_json wake_helper_status(const Context& ctx) {
     // The lines are taken from the log's end only; the helper keeps the log
     // within this bound, so normally that is all of it.
     nlohmann::ordered_json log_tail = nullptr;
-    auto log = wake::read_tail(active.data_dir, wake::kLogName, wake::kMaxLogBytes);
+    // The log is the root helper's own; one made by another account is not
+    // its word.
+    auto roots = [&](const struct stat& st) -> std::optional<std::string> {
+        if (active.per_account && st.st_uid != 0 && st.st_uid != ctx.uid) return "not the helper's";
+        return std::nullopt;
+    };
+    auto log = wake::read_tail(active.data_dir, wake::kLogName, wake::kMaxLogBytes, roots);
     if (log && *log && is_utf8(**log)) log_tail = last_lines(**log, kLogTailLines);
 
     nlohmann::ordered_json status;

@@ -38,7 +38,8 @@ function insidePrivateRoot() {
 
   const LABEL = 'app.solvane.wakehelper';
   const FILES = ['/usr/local/bin/SolvaneWakeHelper', `/Library/LaunchDaemons/${LABEL}.plist`, `/etc/systemd/system/${LABEL}.service`];
-  const SCHEDULE = '/Users/Shared/Solvane/schedule.json';
+  // Each account's app writes its own schedule, named by its user id.
+  const SCHEDULE = `/Users/Shared/Solvane/schedules/${process.getuid()}.json`;
   const CALLS = '/fake-systemctl/calls';
   const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
 
@@ -103,10 +104,15 @@ function insidePrivateRoot() {
     await app.waitFor(() => FILES.every(exists), 'the helper\'s files', 30000);
     assert.equal(fs.statSync(FILES[0]).mode & 0o777, 0o755);
     assert.deepEqual(fs.readFileSync(FILES[0]), fs.readFileSync(app.binary('helpers/SolvaneWakeHelper')));
-    const schedule = await app.waitFor(() => exists(SCHEDULE) && JSON.parse(fs.readFileSync(SCHEDULE, 'utf8')), 'schedule.json', 30000);
+    const schedule = await app.waitFor(() => exists(SCHEDULE) && JSON.parse(fs.readFileSync(SCHEDULE, 'utf8')), 'the schedule', 30000);
+    assert.equal(fs.statSync(SCHEDULE).mode & 0o7777, 0o600);
+    assert.equal(fs.statSync('/Users/Shared/Solvane').mode & 0o7777, 0o755);
+    assert.equal(fs.statSync('/Users/Shared/Solvane/schedules').mode & 0o7777, 0o1733);
     const now = new Date();
     const next = nextOccurrence('07:00', ['mo', 'di', 'mi', 'do', 'fr'], now);
     assert.equal(schedule.nextWake, localText(next));
+    // The instant itself, as this session's zone reads the local text.
+    assert.equal(schedule.nextWakeEpoch, Math.floor(next.getTime() / 1000));
     assert.equal(schedule.alarmTime, '07:00');
     assert.equal(schedule.label, 'Alarm');
     const calls = fs.readFileSync(CALLS, 'utf8').split('\n').filter(Boolean);

@@ -357,4 +357,42 @@ test('the wake schedule names the next alarm by local date and time', async (t) 
       page.close();
     }
   });
+
+  await t.test('a failed write is shown in the panel with what to do, until a write succeeds', async () => {
+    let failing = true;
+    const shell = createFakeShell({
+      answers: {
+        is_wake_helper_installed: true,
+        update_wake_schedule: () => failing ? Promise.reject('Cannot write schedule: Operation not permitted')
+          : Promise.resolve('Wake-Schedule aktualisiert: x'),
+      },
+    });
+    const page = await openApp({ shell, alarms: [alarmRecord({ time: '06:45' })] });
+    try {
+      await page.flush();
+      const note = page.byId('wake-sync-error');
+      assert.equal(note.style.display, 'block');
+      assert.match(note.textContent, /could not be saved \(Cannot write schedule: Operation not permitted\)/);
+      assert.match(note.textContent, /will not wake for your next alarm/);
+      assert.match(note.textContent, /uninstall and install the helper again/);
+      failing = false;
+      page.window.syncWakeSchedule();
+      await page.flush();
+      assert.equal(note.style.display, 'none');
+      assert.equal(note.textContent, '');
+    } finally {
+      page.close();
+    }
+  });
+
+  await t.test('a failed helper check is not taken for a failed write', async () => {
+    const shell = createFakeShell({ answers: { is_wake_helper_installed: rejectWith('no bridge answer') } });
+    const page = await openApp({ shell, alarms: [alarmRecord({ time: '06:45' })] });
+    try {
+      await page.flush();
+      assert.equal(page.byId('wake-sync-error').style.display, 'none');
+    } finally {
+      page.close();
+    }
+  });
 });

@@ -1,6 +1,7 @@
-// The shared data folder as another local account can leave it: what it may
-// plant under the names the host and the helper read, planted for real as
-// that account (setpriv to nobody).
+// The data folder as another local account can leave it: what it may plant
+// in the schedules folder under an account's name, and at the data folder's
+// own path before the helper made it, planted for real as that account
+// (setpriv to nobody).
 #pragma once
 
 #include <string>
@@ -14,28 +15,32 @@ inline constexpr const char* kValidSchedule = R"({"nextWake":"2099-01-01T07:30:0
 
 struct HostileState {
     const char* name;
-    // Bash, run as nobody in the data folder, where a readable schedule.json
-    // and a helper.log holding "a line" lie already (both writable by all).
-    // For a linked folder it runs in the parent, before the folder exists.
+    // Bash, run as nobody in the schedules folder (root's, mode 1733, beside
+    // root's helper.log holding "a line"), where $VICTIM is the name of the
+    // account's schedule, not yet written. With `in_parent` it runs in the
+    // data folder's parent instead, before the data folder exists.
     // $OUT is a folder writable by nobody outside the data folder.
     std::string plant;
-    bool breaks_schedule = false;     // schedule.json can no longer be used
-    bool breaks_log = false;          // helper.log can no longer be used
-    bool linked_folder = false;       // the data folder itself is a link
-    bool blocks_write = false;        // a new schedule.json cannot be put in place
-    const char* log_tail = "a line";  // what the host shows of the log, when usable
+    bool in_parent = false;
+    bool breaks_log = false;    // helper.log can no longer be used
+    bool breaks_folder = false;  // no schedule in the folder can be used
+    // The write of the account's schedule is refused, with this prefix from
+    // update_wake_schedule (nullptr: it succeeds).
+    const char* blocks_write = nullptr;
 };
 
-// FIFOs, links to devices and files, directories, sparse giants, a linked
+// FIFOs, links to devices and files, a directory, sparse giants, another
+// account's file under the name, a linked data folder, another account's
 // data folder.
 const std::vector<HostileState>& hostile_states();
 
 // Whether this run may plant files as another account (root with setpriv).
 bool can_plant_as_other_account();
 
-// Prepares `data` (mode 0777, its parents traversable, the usual files in
-// it) and `out`, then runs the state's script as nobody. Throws when
-// planting fails.
-void plant_as_other_account(const HostileState& state, const fs::path& data, const fs::path& out);
+// Prepares `data` as the helper's installation leaves it (its parents
+// traversable) and `out`, then runs the state's script as nobody with
+// $VICTIM set to `victim`. Throws when planting fails.
+void plant_as_other_account(const HostileState& state, const fs::path& data, const fs::path& out,
+                            const std::string& victim);
 
 }  // namespace solvane::testing

@@ -1,6 +1,7 @@
 // is_wake_helper_installed and get_wake_helper_status.
 #include "command_fixture.hpp"
 #include "host/commands/helper_status.hpp"
+#include "wake/folder_layout.hpp"
 
 namespace solvane::testing {
 namespace {
@@ -15,6 +16,9 @@ protected:
                                               "'\necho 'ignored' >&2\nexit 3");
     }
     nlohmann::ordered_json status() { return commands::wake_helper_status(ctx); }
+    fs::path own_schedule() const {
+        return in_root("/Users/Shared/Solvane/schedules") / wake::account_schedule_name(ctx.uid);
+    }
 };
 
 TEST_F(StatusTest, InstalledNeedsProgramAndJobOfEitherHelper) {
@@ -102,13 +106,13 @@ TEST_F(StatusTest, ScheduleFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.value_or("(none)"));
         fs::remove_all(in_root("/Users/Shared/Solvane"));
-        if (c.file) write_file(in_root("/Users/Shared/Solvane/schedule.json"), *c.file);
+        if (c.file) write_file(own_schedule(), *c.file);
         auto s = status();
         EXPECT_EQ(s["has_schedule"], c.has_schedule);
         EXPECT_EQ(json::parse(s["next_wake"].dump()), c.next_wake);
     }
     // Neither helper installed: the schedule still comes from the current folder.
-    write_file(in_root("/Users/Shared/Solvane/schedule.json"), R"({"nextWake":"n","enabled":true})");
+    write_file(own_schedule(), R"({"nextWake":"n","enabled":true})");
     write_file(in_root("/Users/Shared/Ringvale/schedule.json"), R"({"nextWake":"legacy","enabled":true})");
     EXPECT_EQ(status()["next_wake"], "n");
     install_legacy();

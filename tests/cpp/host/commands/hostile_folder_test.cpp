@@ -4,6 +4,7 @@
 #include "command_fixture.hpp"
 #include "host/commands/helper_status.hpp"
 #include "hostile_folder.hpp"
+#include "wake/folder_layout.hpp"
 
 namespace solvane::testing {
 namespace {
@@ -40,21 +41,22 @@ TEST_F(HostileFolderTest, EveryCallAnswersAndUsesNothingPlanted) {
         SCOPED_TRACE(state.name);
         fs::remove_all(ctx.root / "Users");
         const fs::path out = tmp / ("nobody-" + std::to_string(round++));
-        plant_as_other_account(state, data(), out);
+        plant_as_other_account(state, data(), out, wake::account_schedule_name(ctx.uid));
         const auto planted_mode = fs::symlink_status(out / "real").permissions();
 
+        // Nothing planted under the account's name is its schedule.
         const json status = bounded("get_wake_helper_status");
         ASSERT_EQ(status["ok"], true) << status;
         const json& record = status["value"];
-        EXPECT_EQ(record["has_schedule"], !state.breaks_schedule) << record;
-        EXPECT_EQ(record["next_wake"], state.breaks_schedule ? json(nullptr) : json("2099-01-01T07:30:00"));
-        EXPECT_EQ(record["log_tail"], state.breaks_log ? json(nullptr) : json(state.log_tail));
+        EXPECT_EQ(record["has_schedule"], false) << record;
+        EXPECT_EQ(record["next_wake"], json(nullptr)) << record;
+        EXPECT_EQ(record["log_tail"], state.breaks_log ? json(nullptr) : json("a line"));
 
         const json update = bounded("update_wake_schedule", {{"nextWake", "2099-02-02T06:00:00"}});
         const json planned = bounded("schedule_wake", {{"hour", 6}, {"minute", 0}});
         if (state.blocks_write) {
             EXPECT_EQ(update["ok"], false) << update;
-            EXPECT_TRUE(update["value"].get<std::string>().starts_with("Cannot write schedule: ")) << update;
+            EXPECT_TRUE(update["value"].get<std::string>().starts_with(state.blocks_write)) << update;
             EXPECT_EQ(planned["ok"], false) << planned;
             EXPECT_TRUE(planned["value"].get<std::string>().starts_with("Write error: ")) << planned;
         } else {
@@ -62,9 +64,9 @@ TEST_F(HostileFolderTest, EveryCallAnswersAndUsesNothingPlanted) {
             EXPECT_EQ(planned["ok"], true) << planned;
             EXPECT_EQ(bounded("get_wake_helper_status")["value"]["has_schedule"], true);
         }
-        if (state.linked_folder) {
+        if (state.breaks_folder && state.in_parent && fs::is_symlink(data())) {
             // Nothing was written through the link.
-            EXPECT_EQ(read_file(out / "real" / "schedule.json"), kValidSchedule);
+            EXPECT_EQ(read_file(out / "real" / "schedules" / wake::account_schedule_name(ctx.uid)), kValidSchedule);
             EXPECT_EQ(fs::symlink_status(out / "real").permissions(), planted_mode);
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command_fixture.hpp"
+#include "wake/folder_layout.hpp"
 
 namespace solvane::testing {
 namespace {
@@ -26,30 +27,41 @@ mode_t mode_of(const fs::path& p) {
 
 class ScheduleTest : public CommandTest {
 protected:
-    std::string schedule(const char* folder = kSolvane) { return read_file(in_root(folder) / "schedule.json"); }
+    // Where the account's schedule lies: its own file in the current helper's
+    // schedules folder, the one shared file in the legacy helper's folder.
+    fs::path schedule_file(const char* folder = kSolvane) const {
+        if (std::string_view(folder) == kRingvale) return in_root(folder) / "schedule.json";
+        return in_root(folder) / "schedules" / wake::account_schedule_name(ctx.uid);
+    }
+    std::string schedule(const char* folder = kSolvane) { return read_file(schedule_file(folder)); }
 };
 
 TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
+    // The instant is the local date-time read in the session's zone.
+    ScopedTz tz("JST-9");
+    const std::string tokyo_0645 = std::to_string(utc_seconds(2026, 3, 8, 21, 45));
     struct Case {
         json args;
         const char* answer;
-        const char* file;
+        std::string file;
     };
     const Case cases[] = {
         {{{"nextWake", nullptr}, {"alarmTime", nullptr}, {"label", nullptr}},
          "Wake-Schedule deaktiviert",
-         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null\n}"},
+         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null,\n"
+         "  \"nextWakeEpoch\": null\n}"},
         {{{"nextWake", nullptr}, {"alarmTime", "07:30"}},
          "Wake-Schedule deaktiviert",
-         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": \"07:30\",\n  \"label\": null\n}"},
+         "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": \"07:30\",\n  \"label\": null,\n"
+         "  \"nextWakeEpoch\": null\n}"},
         {{{"nextWake", "not a date"}, {"alarmTime", "07:30"}, {"label", "Arbeit"}},
          "Wake-Schedule aktualisiert: not a date",
          "{\n  \"nextWake\": \"not a date\",\n  \"enabled\": true,\n  \"alarmTime\": \"07:30\",\n  \"label\": "
-         "\"Arbeit\"\n}"},
+         "\"Arbeit\",\n  \"nextWakeEpoch\": null\n}"},
         {{{"nextWake", "2026-03-09T06:45:00"}, {"alarmTime", "06:45"}, {"label", "Say \"hi\"\nÄrger"}},
          "Wake-Schedule aktualisiert: 2026-03-09T06:45:00",
          "{\n  \"nextWake\": \"2026-03-09T06:45:00\",\n  \"enabled\": true,\n  \"alarmTime\": \"06:45\",\n"
-         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\"\n}"},
+         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\",\n  \"nextWakeEpoch\": " + tokyo_0645 + "\n}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -58,9 +70,14 @@ TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
         EXPECT_EQ(result.value, json(c.answer));
         EXPECT_EQ(schedule(), c.file);
     }
-    EXPECT_EQ(mode_of(in_root(kSolvane)), 0777u);
-    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0666u);
-    // Only schedule.json remains: the temporary file was renamed over it.
+    // Folders made by the app before the helper is installed have the
+    // helper's layout: the data folder closed to others, the schedules
+    // folder sticky and unlistable; the account's file is its own.
+    EXPECT_EQ(mode_of(in_root(kSolvane)), 0755u);
+    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedules"), 01733u);
+    EXPECT_EQ(mode_of(schedule_file()), 0600u);
+    // Only the account's file remains: the temporary file was renamed over it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(in_root(kSolvane) / "schedules"), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(in_root(kSolvane)), fs::directory_iterator()), 1);
 }
 
@@ -82,11 +99,11 @@ TEST_F(ScheduleTest, ActiveFolderFollowsWhichHelperIsInstalled) {
         if (c.current) install_current();
         if (c.legacy) install_legacy();
         EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
-        EXPECT_TRUE(fs::exists(in_root(c.folder) / "schedule.json"));
+        EXPECT_TRUE(fs::exists(schedule_file(c.folder)));
         EXPECT_FALSE(fs::exists(in_root(c.other)));
         fs::remove_all(in_root(c.folder));
         EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
-        EXPECT_TRUE(fs::exists(in_root(c.folder) / "schedule.json"));
+        EXPECT_TRUE(fs::exists(schedule_file(c.folder)));
         EXPECT_FALSE(fs::exists(in_root(c.other)));
     }
 }
@@ -120,24 +137,24 @@ TEST_F(ScheduleTest, UnwritableFolderReportsTheWriteFailure) {
 }
 
 TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
-    // Another user links schedule.json to a file of ours...
+    // A link stands under the account's own name...
     const auto victim = tmp / "victim.txt";
     write_file(victim, "precious");
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directories(in_root(kSolvane));
-    fs::create_symlink(victim, in_root(kSolvane) / "schedule.json");
+    fs::create_directories(schedule_file().parent_path());
+    fs::create_symlink(victim, schedule_file());
     EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
     EXPECT_EQ(read_file(victim), "precious");
     EXPECT_EQ(mode_of(victim), 0600u);
-    EXPECT_FALSE(fs::is_symlink(in_root(kSolvane) / "schedule.json"));
+    EXPECT_FALSE(fs::is_symlink(schedule_file()));
     EXPECT_NE(schedule().find("\"x\""), std::string::npos);
 
-    fs::remove(in_root(kSolvane) / "schedule.json");
-    fs::create_symlink(victim, in_root(kSolvane) / "schedule.json");
+    fs::remove(schedule_file());
+    fs::create_symlink(victim, schedule_file());
     EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
     EXPECT_EQ(read_file(victim), "precious");
 
-    // ...or puts a link to a folder of ours where the data folder belongs.
+    // ...or a link to a folder of ours stands where the data folder belongs.
     const auto private_dir = tmp / "private";
     fs::create_directories(private_dir);
     fs::permissions(private_dir, fs::perms::owner_all);
@@ -145,23 +162,55 @@ TEST_F(ScheduleTest, PlantedLinksRedirectNeitherTheWriteNorTheModeChange) {
     fs::create_symlink(private_dir, in_root(kSolvane));
     // Refused, not written through the link: the helper would never read
     // it there, so success would be a lie.
-    EXPECT_EQ(run("update_wake_schedule", {{"nextWake", "x"}}).value,
-              json("Cannot write schedule: " + std::string(std::strerror(ENOTDIR))));
-    EXPECT_EQ(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).value,
-              json("Write error: " + std::string(std::strerror(ENOTDIR))));
-    EXPECT_FALSE(fs::exists(private_dir / "schedule.json"));
+    const std::string linked = in_root(kSolvane).string() + " is a link, not a folder";
+    EXPECT_EQ(run("update_wake_schedule", {{"nextWake", "x"}}).value, json("Cannot create directory: " + linked));
+    EXPECT_EQ(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).value, json("Write error: " + linked));
+    EXPECT_TRUE(fs::is_empty(private_dir));
     EXPECT_EQ(mode_of(private_dir), 0700u);
 }
 
+TEST_F(ScheduleTest, FoldersOfAnotherAccountAreNotWrittenInto) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders to another account";
+    struct Case {
+        const char* what;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"data folder", kSolvane}, Case{"schedules folder", "/Users/Shared/Solvane/schedules"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(in_root(kSolvane));
+        fs::create_directories(in_root(kSolvane) / "schedules");
+        ASSERT_EQ(::chown(in_root(c.folder).c_str(), 65534, 65534), 0);
+        const std::string answer = run("update_wake_schedule", {{"nextWake", "x"}}).value;
+        EXPECT_EQ(answer, "Cannot create directory: " + in_root(c.folder).string() +
+                              " belongs to another account (user id 65534)");
+        EXPECT_FALSE(fs::exists(schedule_file()));
+    }
+}
+
 TEST_F(ScheduleTest, ScheduleWakeKeepsTheModeOfTheFileItReplaces) {
-    fs::create_directories(in_root(kSolvane));
-    write_file(in_root(kSolvane) / "schedule.json", "{}");
-    fs::permissions(in_root(kSolvane) / "schedule.json",
+    install_legacy();
+    fs::create_directories(in_root(kRingvale));
+    write_file(in_root(kRingvale) / "schedule.json", "{}");
+    fs::permissions(in_root(kRingvale) / "schedule.json",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::permissions(in_root(kSolvane), fs::perms::owner_all);
+    fs::permissions(in_root(kRingvale), fs::perms::owner_all);
     EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
-    EXPECT_EQ(mode_of(in_root(kSolvane) / "schedule.json"), 0640u);
-    EXPECT_EQ(mode_of(in_root(kSolvane)), 0700u);
+    EXPECT_EQ(mode_of(in_root(kRingvale) / "schedule.json"), 0640u);
+    EXPECT_EQ(mode_of(in_root(kRingvale)), 0700u);
+}
+
+TEST_F(ScheduleTest, TheAccountsOwnScheduleIsPrivateWhateverStoodThere) {
+    for (mode_t planted : {06777u, 0666u}) {
+        SCOPED_TRACE(planted);
+        fs::create_directories(schedule_file().parent_path());
+        write_file(schedule_file(), "{}");
+        ASSERT_EQ(::chmod(schedule_file().c_str(), planted), 0);
+        EXPECT_TRUE(run("update_wake_schedule", {{"nextWake", "x"}}).ok);
+        EXPECT_EQ(mode_of(schedule_file()), 0600u);
+        ASSERT_EQ(::chmod(schedule_file().c_str(), planted), 0);
+        EXPECT_TRUE(run("schedule_wake", {{"hour", 7}, {"minute", 0}}).ok);
+        EXPECT_EQ(mode_of(schedule_file()), 0600u);
+    }
 }
 
 TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
@@ -171,21 +220,22 @@ TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
         std::chrono::system_clock::time_point now;
         int hour, minute;
         const char* next_wake;
+        int offset_hours;  // of the zone at that instant: 1 in winter, 2 in summer
     };
     const Case cases[] = {
-        {"one second before: today", utc(2026, 6, 10, 5, 29, 59), 7, 30, "2026-06-10T07:30:00"},
-        {"a millisecond before: today", utc(2026, 6, 10, 5, 29, 59, 999), 7, 30, "2026-06-10T07:30:00"},
-        {"exactly then: tomorrow", utc(2026, 6, 10, 5, 30, 0), 7, 30, "2026-06-11T07:30:00"},
-        {"just after: tomorrow", utc(2026, 6, 10, 5, 30, 0, 1), 7, 30, "2026-06-11T07:30:00"},
-        {"year end", utc(2026, 12, 31, 22, 59, 30), 23, 59, "2027-01-01T23:59:00"},
-        {"midnight", utc(2026, 2, 28, 12, 0, 0), 0, 0, "2026-03-01T00:00:00"},
-        {"day of spring forward, after the change", utc(2026, 3, 29, 6, 0, 0), 7, 30, "2026-03-30T07:30:00"},
-        {"day of spring forward, before the change", utc(2026, 3, 28, 23, 0, 0), 7, 30, "2026-03-29T07:30:00"},
-        {"skipped time moves on by the gap", utc(2026, 3, 29, 0, 0, 0), 2, 30, "2026-03-29T03:30:00"},
-        {"skipped time tomorrow", utc(2026, 3, 28, 2, 0, 0), 2, 30, "2026-03-29T03:30:00"},
-        {"repeated time, before both", utc(2026, 10, 24, 23, 0, 0), 2, 30, "2026-10-25T02:30:00"},
-        {"repeated time, between the two", utc(2026, 10, 25, 0, 45, 0), 2, 30, "2026-10-25T02:30:00"},
-        {"repeated time, after both", utc(2026, 10, 25, 1, 45, 0), 2, 30, "2026-10-26T02:30:00"},
+        {"one second before: today", utc(2026, 6, 10, 5, 29, 59), 7, 30, "2026-06-10T07:30:00", 2},
+        {"a millisecond before: today", utc(2026, 6, 10, 5, 29, 59, 999), 7, 30, "2026-06-10T07:30:00", 2},
+        {"exactly then: tomorrow", utc(2026, 6, 10, 5, 30, 0), 7, 30, "2026-06-11T07:30:00", 2},
+        {"just after: tomorrow", utc(2026, 6, 10, 5, 30, 0, 1), 7, 30, "2026-06-11T07:30:00", 2},
+        {"year end", utc(2026, 12, 31, 22, 59, 30), 23, 59, "2027-01-01T23:59:00", 1},
+        {"midnight", utc(2026, 2, 28, 12, 0, 0), 0, 0, "2026-03-01T00:00:00", 1},
+        {"day of spring forward, after the change", utc(2026, 3, 29, 6, 0, 0), 7, 30, "2026-03-30T07:30:00", 2},
+        {"day of spring forward, before the change", utc(2026, 3, 28, 23, 0, 0), 7, 30, "2026-03-29T07:30:00", 2},
+        {"skipped time moves on by the gap", utc(2026, 3, 29, 0, 0, 0), 2, 30, "2026-03-29T03:30:00", 2},
+        {"skipped time tomorrow", utc(2026, 3, 28, 2, 0, 0), 2, 30, "2026-03-29T03:30:00", 2},
+        {"repeated time, before both", utc(2026, 10, 24, 23, 0, 0), 2, 30, "2026-10-25T02:30:00", 2},
+        {"repeated time, between the two", utc(2026, 10, 25, 0, 45, 0), 2, 30, "2026-10-25T02:30:00", 1},
+        {"repeated time, after both", utc(2026, 10, 25, 1, 45, 0), 2, 30, "2026-10-26T02:30:00", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,9 +244,13 @@ TEST_F(ScheduleTest, ScheduleWakePlansTheNextLocalOccurrence) {
         EXPECT_EQ(result.value, json(std::string("Aufwachen geplant für ") + c.next_wake));
         char alarm_time[8];
         std::snprintf(alarm_time, sizeof alarm_time, "%02d:%02d", c.hour, c.minute);
+        // The instant: the local text less the zone's offset then.
+        int y, mo, d, h, mi;
+        ASSERT_EQ(std::sscanf(c.next_wake, "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi), 5);
+        const std::time_t instant = utc_seconds(y, mo, d, h, mi) - c.offset_hours * 3600;
         EXPECT_EQ(schedule(), std::string("{\n  \"nextWake\": \"") + c.next_wake +
                                   "\",\n  \"enabled\": true,\n  \"alarmTime\": \"" + alarm_time +
-                                  "\",\n  \"label\": null\n}");
+                                  "\",\n  \"label\": null,\n  \"nextWakeEpoch\": " + std::to_string(instant) + "\n}");
     }
 }
 

@@ -1,0 +1,243 @@
+// install.sh and uninstall.sh under a temporary root with a fake systemctl.
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "host/commands/context.hpp"
+#include "host/commands/helper_status.hpp"
+#include "script_fixture.hpp"
+
+namespace solvane::testing {
+namespace {
+
+fs::perms perms_of(const fs::path& p) { return fs::symlink_status(p).permissions(); }
+
+const char* const kInstalledFiles[] = {"/usr/local/bin/SolvaneWakeHelper",
+                                       "/Library/LaunchDaemons/app.solvane.wakehelper.plist",
+                                       "/etc/systemd/system/app.solvane.wakehelper.service"};
+const Args kReload{"daemon-reload"};
+const Args kEnable{"enable", "app.solvane.wakehelper.service"};
+const Args kRestart{"restart", "app.solvane.wakehelper.service"};
+const Args kDisable{"disable", "--now", "app.solvane.wakehelper.service"};
+
+// Every file name in a folder, with what the scripts leave behind on the way
+// (.new / .previous copies, set-aside folders) included.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+class InstallTest : public ScriptsTest {
+protected:
+    std::vector<Args> calls() {
+        auto found = records(recorded, "systemctl");
+        std::ranges::sort(found);
+        return found;
+    }
+    void forget_calls() {
+        fs::remove_all(recorded);
+        fs::create_directories(recorded);
+    }
+    // What the app's panel shows: the host's own presence test on this root.
+    bool app_sees_helper() {
+        commands::Context ctx;
+        ctx.root = root;
+        return commands::is_wake_helper_installed(ctx);
+    }
+};
+
+TEST_F(InstallTest, InstallPutsEveryFileInPlaceAndStartsTheService) {
+    auto done = install();
+    ASSERT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(done.out, "Installed SolvaneWakeHelper as app.solvane.wakehelper.\n");
+    EXPECT_EQ(read_file(at("/usr/local/bin/SolvaneWakeHelper")), "#!/bin/sh\n");
+    EXPECT_EQ(perms_of(at("/usr/local/bin/SolvaneWakeHelper")), static_cast<fs::perms>(0755));
+    EXPECT_EQ(read_file(at("/Library/LaunchDaemons/app.solvane.wakehelper.plist")),
+              read_file(helpers / "app.solvane.wakehelper.plist"));
+    EXPECT_EQ(read_file(at("/etc/systemd/system/app.solvane.wakehelper.service")),
+              read_file(helpers / "app.solvane.wakehelper.service"));
+    EXPECT_EQ(perms_of(at("/Users/Shared")), static_cast<fs::perms>(01777));
+    EXPECT_TRUE(is_root_data_folder(data));
+    EXPECT_EQ(calls(), (std::vector<Args>{kReload, kEnable, kRestart}));
+    // No working copies left beside the installed files or the data folder.
+    EXPECT_EQ(names_in(at("/usr/local/bin")), std::vector<std::string>{"SolvaneWakeHelper"});
+    EXPECT_EQ(names_in(at("/Users/Shared")), std::vector<std::string>{"Solvane"});
+    EXPECT_TRUE(app_sees_helper());
+}
+
+TEST_F(InstallTest, ReinstallReplacesTheFilesAndRestartsTheRunningDaemon) {
+    ASSERT_EQ(install().exit_code, 0);
+    const auto own = data / "schedules" / (std::to_string(::getuid()) + ".json");
+    write_file(own, "{\"enabled\": false}");
+    write_file(helpers / "SolvaneWakeHelper", "#!/bin/sh\n# newer\n");
+    forget_calls();
+    auto done = install();
+    ASSERT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(done.out, "Installed SolvaneWakeHelper as app.solvane.wakehelper.\n");
+    EXPECT_EQ(read_file(at("/usr/local/bin/SolvaneWakeHelper")), "#!/bin/sh\n# newer\n");
+    EXPECT_EQ(read_file(own), "{\"enabled\": false}");
+    // `restart`, unlike `enable --now`, also replaces a daemon that is running.
+    EXPECT_EQ(calls(), (std::vector<Args>{kReload, kEnable, kRestart}));
+    EXPECT_EQ(names_in(at("/usr/local/bin")), std::vector<std::string>{"SolvaneWakeHelper"});
+}
+
+// The service manager failing at each of its steps: nothing stays installed,
+// and the app does not show the helper as present.
+TEST_F(InstallTest, AFailedInstallLeavesNothingInstalled) {
+    struct Case {
+        const char* fails;  // the systemctl verb that fails
+        const char* message;
+        std::vector<Args> calls;
+    };
+    const Case cases[] = {
+        {"daemon-reload", "reloading systemd failed: System has not been booted with systemd", {kReload}},
+        {"enable", "enabling the helper service failed", {kReload, kReload, kDisable, kEnable}},
+        {"restart", "starting the helper service failed", {kReload, kReload, kDisable, kEnable, kRestart}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fails);
+        fs::remove_all(root);
+        forget_calls();
+        systemctl(std::string("[ \"$1\" != ") + c.fails +
+                  " ] || { echo 'System has not been booted with systemd as init system (PID 1).' >&2; exit 1; }");
+        auto done = install();
+        EXPECT_NE(done.exit_code, 0);
+        EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        EXPECT_NE(done.err.find("the installation was undone"), std::string::npos) << done.err;
+        for (const char* p : kInstalledFiles) EXPECT_FALSE(fs::exists(at(p))) << p;
+        // The folders it made for them go too; the data folder, shared with the app, stays.
+        for (const char* p : {"/usr", "/Library", "/etc"}) EXPECT_FALSE(fs::exists(at(p))) << p;
+        EXPECT_TRUE(is_root_data_folder(data));
+        EXPECT_FALSE(app_sees_helper());
+        EXPECT_EQ(calls(), c.calls);
+    }
+}
+
+TEST_F(InstallTest, AFailedReinstallPutsTheEarlierVersionBack) {
+    ASSERT_EQ(install().exit_code, 0);
+    const std::string earlier_unit = read_file(at("/etc/systemd/system/app.solvane.wakehelper.service"));
+    write_file(helpers / "SolvaneWakeHelper", "#!/bin/sh\n# newer\n");
+    write_file(helpers / "app.solvane.wakehelper.service", "[Service]\nExecStart=/bin/false\n");
+    forget_calls();
+    systemctl("[ \"$1\" != restart ] || [ -e \"$0.restarted\" ] || { touch \"$0.restarted\"; exit 1; }");
+    auto done = install();
+    EXPECT_NE(done.exit_code, 0);
+    EXPECT_NE(done.err.find("the installation was undone"), std::string::npos) << done.err;
+    EXPECT_EQ(read_file(at("/usr/local/bin/SolvaneWakeHelper")), "#!/bin/sh\n");
+    EXPECT_EQ(read_file(at("/etc/systemd/system/app.solvane.wakehelper.service")), earlier_unit);
+    EXPECT_TRUE(app_sees_helper());
+    // The earlier daemon, stopped by the failed restart, is started again.
+    EXPECT_EQ(calls(), (std::vector<Args>{kReload, kReload, kEnable, kRestart, kRestart}));
+    std::vector<std::string> expected{"SolvaneWakeHelper"};
+    EXPECT_EQ(names_in(at("/usr/local/bin")), expected);
+}
+
+TEST_F(InstallTest, UninstallRemovesWhatInstallPut) {
+    ASSERT_EQ(install().exit_code, 0);
+    forget_calls();
+    auto done = script("uninstall.sh", {});
+    ASSERT_EQ(done.exit_code, 0) << done.err;
+    for (const char* p : kInstalledFiles) EXPECT_FALSE(fs::exists(at(p))) << p;
+    EXPECT_EQ(calls(), (std::vector<Args>{kReload, kDisable}));
+    EXPECT_FALSE(app_sees_helper());
+    // Nothing left to remove is no failure.
+    EXPECT_EQ(script("uninstall.sh", {}).exit_code, 0);
+}
+
+// With no service manager nothing of ours can be running: removing the files
+// is the whole job. One that refuses to stop the job is reported, but the
+// files still go, so the app can always remove the helper.
+TEST_F(InstallTest, UninstallRemovesTheFilesWhateverTheServiceManagerSays) {
+    struct Case {
+        const char* what;
+        const char* systemctl;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"absent", "[ \"$1\" != is-system-running ] || echo offline; exit 1", 0, ""},
+        {"refusing", "[ \"$1\" != is-system-running ] || echo running; [ \"$1\" != disable ] || exit 1", 1,
+         "stopping the helper service failed"},
+        {"refusing everything", "echo 'Access denied' >&2; exit 1", 1, "Access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        systemctl("");
+        ASSERT_EQ(install().exit_code, 0);
+        systemctl(c.systemctl);
+        auto done = script("uninstall.sh", {});
+        EXPECT_EQ(done.exit_code, c.exit_code) << done.err;
+        EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        if (c.exit_code != 0) {
+            EXPECT_NE(done.err.find("the helper's files were removed"), std::string::npos) << done.err;
+        }
+        for (const char* p : kInstalledFiles) EXPECT_FALSE(fs::exists(at(p))) << p;
+        EXPECT_FALSE(app_sees_helper());
+    }
+}
+
+TEST_F(InstallTest, FailuresNeverLookLikeACancelledPrompt) {
+    struct Case {
+        const char* what;
+        const char* script;
+        Args args;
+        const char* systemctl;
+        const char* message;
+    };
+    const std::string h = helpers.string();
+    const Case cases[] = {
+        {"no folder given", "install.sh", {}, "", "usage: install.sh"},
+        {"folder missing", "install.sh", {h + "/gone"}, "", "helpers folder not found"},
+        {"service manager refuses",
+         "install.sh",
+         {h},
+         "echo 'User canceled (-128)' >&2; exit 1",
+         "reloading systemd failed"},
+        {"service manager refuses",
+         "uninstall.sh",
+         {},
+         "echo 'error -128: User canceled' >&2; exit 1",
+         "stopping the helper service failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.script) == "uninstall.sh") {
+            write_file(at("/etc/systemd/system/app.solvane.wakehelper.service"), "");
+        }
+        systemctl(c.systemctl);
+        auto done = script(c.script, c.args);
+        EXPECT_NE(done.exit_code, 0);
+        EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        EXPECT_EQ(done.err.find("User canceled"), std::string::npos) << done.err;
+        EXPECT_EQ(done.err.find("-128"), std::string::npos) << done.err;
+    }
+}
+
+// systemd's own check of the unit, offline: the program it starts must exist,
+// so a stand-in is put at its path in a private mount namespace.
+TEST(ServiceUnit, PassesSystemdsCheckAndIsSandboxed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+    const std::string unit = std::string(SOLVANE_HELPERS_SOURCE_DIR) + "/app.solvane.wakehelper.service";
+    auto done = commands::run_captured(
+        "unshare",
+        {"--mount", "--propagation", "private", "bash", "-c",
+         "mount -t tmpfs solvane-test /usr/local/bin && printf '#!/bin/sh\\n' >/usr/local/bin/SolvaneWakeHelper"
+         " && chmod 755 /usr/local/bin/SolvaneWakeHelper && systemd-analyze verify \"$0\"",
+         unit},
+        {});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done->exit_code, 0) << done->err;
+    // Unknown or misspelt keys are only warned about.
+    EXPECT_EQ(done->out + done->err, "");
+
+    const std::string text = read_file(unit);
+    for (const char* line :
+         {"ExecStart=/usr/local/bin/SolvaneWakeHelper\n", "MemoryMax=", "ProtectSystem=strict\n", "ProtectHome=yes\n",
+          "PrivateTmp=yes\n", "NoNewPrivileges=yes\n", "ReadWritePaths=-/Users/Shared "})
+        EXPECT_NE(text.find(std::string("\n") + line), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace solvane::testing
