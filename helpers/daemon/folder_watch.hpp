@@ -4,9 +4,9 @@
 // back at once rather than at the next re-check.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 
+#include "boot_clock.hpp"
 #include "wake/unique_fd.hpp"
 
 namespace solvane::helper {
@@ -20,8 +20,9 @@ public:
     // Returns `changed` after a change to schedule.json or to the folder
     // itself, `stop` when `stop_fd` becomes readable, `due` at `deadline`.
     // Other events in the folder (the log, temporary files) are read and
-    // ignored; they never move the deadline.
-    Woken wait(std::chrono::steady_clock::time_point deadline, int stop_fd);
+    // ignored; they never move the deadline. Time spent suspended counts
+    // towards the deadline, so a deadline passed in sleep is due on resume.
+    Woken wait(BootClock::time_point deadline, int stop_fd);
 
 private:
     void arm();
@@ -29,6 +30,7 @@ private:
 
     std::filesystem::path dir_;
     wake::UniqueFd inotify_;
+    wake::UniqueFd timer_;  // poll's own timeout stops while suspended
     int folder_watch_ = -1;
     int parent_watch_ = -1;
 };

@@ -3,12 +3,14 @@
 // the app) and sets the RTC wake alarm a little ahead of its nextWake; its
 // own account of what it did goes to helper.log beside it, which the app
 // shows.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 
+#include "boot_clock.hpp"
 #include "data_folder.hpp"
 #include "folder_watch.hpp"
 #include "options.hpp"
@@ -80,7 +82,6 @@ private:
 
 int main(int argc, char** argv) {
     using namespace solvane::helper;
-    using Clock = std::chrono::steady_clock;
     auto options = parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr, "SolvaneWakeHelper: %s\n", options.error().c_str());
@@ -94,13 +95,13 @@ int main(int argc, char** argv) {
     const auto recheck = std::chrono::seconds(options->recheck_seconds);
 
     if (!options->once) log(folder, "helper started");
-    auto deadline = Clock::now();
+    auto deadline = BootClock::now();
     bool stopped = false;
     while (!stopped) {
-        if (Clock::now() >= deadline) {
+        if (BootClock::now() >= deadline) {
             // The re-check catches what no event announced (a lost event, a
             // passed wake time, a failed set); events never postpone it.
-            deadline = Clock::now() + recheck;
+            deadline = BootClock::now() + recheck;
             if (int removed = folder.remove_stale_temporaries(); removed > 0)
                 log(folder, "removed " + std::to_string(removed) + " stale temporary file(s)");
         }
@@ -108,10 +109,16 @@ int main(int argc, char** argv) {
         // or the system was told another one).
         wake::reload_time_zone();
         auto text = folder.read_schedule();
-        rtc.apply(text ? wake::plan_wake(*text, std::time(nullptr))
-                       : wake::WakePlan{std::nullopt, text.error() + ", treated as no schedule"});
+        const auto plan = text ? wake::plan_wake(*text, std::time(nullptr))
+                               : wake::WakePlan{std::nullopt, text.error() + ", treated as no schedule"};
+        rtc.apply(plan);
         if (options->once) break;
-        stopped = watch.wait(deadline, stop.get()) == FolderWatch::Woken::stop;
+        // The alarm just set clears itself when it goes off, and the plan
+        // moves on then (from the early wake to nextWake itself): plan
+        // again at that moment, also when it is the moment of a resume.
+        auto next = deadline;
+        if (plan.wake) next = std::min(next, boot_time_of(*plan.wake));
+        stopped = watch.wait(next, stop.get()) == FolderWatch::Woken::stop;
     }
     if (stopped) {
         // A helper that is gone must not wake the machine any more.
