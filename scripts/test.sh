@@ -8,7 +8,9 @@
 #   4. the page scripts through ESLint (counted as one test);
 #   5. page scripts in jsdom with a controlled clock (node --test tests/page);
 #   6. the page in headless Chromium (node --test tests/browser);
-#   7. the real app under Xvfb (node --test tests/e2e).
+#   7. the real app under Xvfb (node --test tests/e2e);
+#   8. the wake helper in a real Debian 12 system under QEMU, suspended and
+#      woken (scripts/vm-test.sh), each check counted as one test.
 # Every tier runs even when an earlier one fails; the exit status is non-zero
 # when any failed. Logs go to build/test-logs/.
 set -uo pipefail
@@ -68,6 +70,12 @@ for suite in page browser e2e; do
     count_node "$logs/$suite.log"
   fi
 done
+
+tier vm "$root/scripts/vm-test.sh"
+line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$logs/vm.log" | tail -1)
+if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+  passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
+fi
 
 echo
 if [ ${#failed_tiers[@]} -gt 0 ]; then
