@@ -40,21 +40,10 @@ for old in "$cache"/debian12-*; do [ "$old" = "$out" ] || [ ! -e "$old" ] || rm 
 
 work=$(mktemp -d "$cache/.build.XXXXXX")
 rootfs=$work/rootfs
-# Docs, locales and drivers no virtual machine of ours has keep the image
-# small; the initramfs holds just what finds the virtio root disk.
-# The package lists name the kernel's files under /lib (a link to /usr/lib).
-excludes=(/usr/share/doc/* /usr/share/man/* /usr/share/info/* /usr/share/locale/* /lib/firmware/*)
-for dir in drivers/gpu drivers/net/wireless drivers/net/ethernet drivers/media drivers/infiniband drivers/staging \
-  drivers/scsi drivers/usb drivers/bluetooth drivers/iio drivers/hid drivers/isdn sound net/wireless net/mac80211; do
-  excludes+=("/lib/modules/*/kernel/$dir/*")
-done
-dpkgopts=()
-for path in "${excludes[@]}"; do dpkgopts+=(--dpkgopt="path-exclude=$path"); done
-# A package built for several architectures shares its changelog between
-# them, and dpkg must be able to write it.
-dpkgopts+=(--dpkgopt='path-include=/usr/share/doc/*/copyright' --dpkgopt='path-include=/usr/share/doc/*/changelog.Debian.*')
-
-mmdebstrap --variant=minbase --include="$packages" "${dpkgopts[@]}" --aptopt="$aptconf" \
+# Nothing is left out of the packages: dpkg's path excludes broke the
+# unpacking of systemd and e2fsprogs here (a directory under an excluded one
+# could not be made). The initramfs holds just what finds the virtio disk.
+mmdebstrap --variant=minbase --include="$packages" --aptopt="$aptconf" \
   --setup-hook='mkdir -p "$1/etc/initramfs-tools/conf.d" "$1/etc/initramfs-tools/hooks"' \
   --setup-hook="cp '$here/image/initramfs.conf' \"\$1/etc/initramfs-tools/conf.d/solvane-vm\"" \
   --setup-hook="install -m 755 '$here/image/initramfs-hook' \"\$1/etc/initramfs-tools/hooks/solvane-vm\"" \
