@@ -37,6 +37,6 @@ trap 'rm -rf "$payload"' EXIT
 mkdir "$payload/files"
 cp "$root"/tests/vm/guest/* "$payload/files/"
 cp -r "$root/build/helpers" "$payload/files/helpers"
-mke2fs -q -t ext4 -L payload -d "$payload/files" "$payload/disk.img" 64M || verdict_failed "making the test disk failed"
+mke2fs -q -t ext4 -L payload -d "$payload/files" "$payload/disk.img" 64M >/dev/null || verdict_failed "making the test disk failed"
 
 python3 "$root/tests/vm/run_vm.py" --image "$image" --payload "$payload/disk.img" --logs "$logs"

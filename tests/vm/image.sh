@@ -43,7 +43,8 @@ rootfs=$work/rootfs
 # Nothing is left out of the packages: dpkg's path excludes broke the
 # unpacking of systemd and e2fsprogs here (a directory under an excluded one
 # could not be made). The initramfs holds just what finds the virtio disk.
-mmdebstrap --variant=minbase --include="$packages" --aptopt="$aptconf" \
+# Only the folder goes to standard output.
+mmdebstrap >&2 --variant=minbase --include="$packages" --aptopt="$aptconf" \
   --setup-hook='mkdir -p "$1/etc/initramfs-tools/conf.d" "$1/etc/initramfs-tools/hooks"' \
   --setup-hook="cp '$here/image/initramfs.conf' \"\$1/etc/initramfs-tools/conf.d/solvane-vm\"" \
   --setup-hook="install -m 755 '$here/image/initramfs-hook' \"\$1/etc/initramfs-tools/hooks/solvane-vm\"" \
@@ -56,7 +57,7 @@ cp "$kernel" "$work/vmlinuz"
 cp "$initrd" "$work/initrd.img"
 # Room for what the tests write; QEMU keeps the image itself unchanged.
 size=$(( $(du -sm "$rootfs" | cut -f1) + 384 ))
-mke2fs -q -t ext4 -L solvane-vm -d "$rootfs" "$work/root.img" "${size}M"
+mke2fs -q -t ext4 -L solvane-vm -d "$rootfs" "$work/root.img" "${size}M" >&2
 rm -rf "$rootfs"
 touch "$work/ready"
 mv -T "$work" "$out"
