@@ -18,8 +18,8 @@ cd "$root"
 #   tier NAME QUICK COUNT COMMAND...
 # QUICK is "quick" for the tiers of the inner loop, "-" otherwise. COUNT says
 # how the tier's log is counted: ctest (its summary line), node (node --test's
-# closing "# pass N" lines), fuzz ("fuzz: N passed, N failed"), one (the tier
-# is one test).
+# closing "# pass N" lines), plain (a closing "N passed, N failed", with or
+# without a word and a colon before it), one (the tier is one test).
 names=()
 declare -A quick=() counting=() commands=()
 tier() {
@@ -31,7 +31,7 @@ tier cpp     quick ctest ctest --test-dir build --output-on-failure -j2
 # The same C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
 tier asan    -     ctest scripts/sanitize.sh
 # Each libFuzzer target for a short fixed number of inputs, in build-fuzz/.
-tier fuzz    -     fuzz  scripts/fuzz.sh --runs 2000
+tier fuzz    -     plain scripts/fuzz.sh --runs 2000
 # ESLint over every script a web view runs.
 tier lint    quick one   scripts/lint.sh
 # The page scripts in jsdom with a controlled clock.
@@ -40,6 +40,8 @@ tier page    quick node  node --test --test-concurrency=1 tests/page/
 tier browser -     node  node --test --test-concurrency=1 tests/browser/
 # The real app under Xvfb; the files that only wait for the clock side by side.
 tier e2e     -     node  scripts/e2e.sh
+# The wake helper in a real Debian 12 system under QEMU, suspended and woken.
+tier vm      -     plain scripts/vm-test.sh
 
 usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; echo "Tiers: ${names[*]}"; }
 
@@ -96,9 +98,9 @@ count_ctest() {  # ctest closes with "N% tests passed, N tests failed out of N"
   fi
 }
 
-count_fuzz() {
+count_plain() {
   local line
-  line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$1" | tail -1)
+  line=$(grep -E '^([A-Za-z-]+: )?[0-9]+ passed, [0-9]+ failed$' "$1" | tail -1)
   if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
     passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
   fi
@@ -114,7 +116,7 @@ for name in "${selected[@]}"; do
   case ${counting[$name]} in
     ctest) count_ctest "$log" ;;
     node) count_node "$log" ;;
-    fuzz) count_fuzz "$log" ;;
+    plain) count_plain "$log" ;;
     one) if $ok; then passed=$((passed + 1)); else failed=$((failed + 1)); fi ;;
   esac
 done

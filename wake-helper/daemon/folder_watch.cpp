@@ -1,10 +1,12 @@
 #include "folder_watch.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include "wake/folder_layout.hpp"
@@ -12,7 +14,9 @@
 namespace solvane::helper {
 
 FolderWatch::FolderWatch(std::filesystem::path dir)
-    : dir_(std::move(dir)), inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    : dir_(std::move(dir)),
+      inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      timer_(::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
     arm();
 }
 
@@ -88,16 +92,30 @@ bool FolderWatch::read_events() {
     return relevant;
 }
 
-FolderWatch::Woken FolderWatch::wait(std::chrono::steady_clock::time_point deadline, int stop_fd) {
+FolderWatch::Woken FolderWatch::wait(BootClock::time_point deadline, int stop_fd) {
     using namespace std::chrono;
+    const auto since_boot = deadline.time_since_epoch();
+    const auto whole = duration_cast<seconds>(since_boot);
+    itimerspec at{};
+    at.it_value.tv_sec = whole.count();
+    at.it_value.tv_nsec = static_cast<long>(duration_cast<nanoseconds>(since_boot - whole).count());
+    // Without the timer, poll's timeout below still ends the wait, only
+    // later when the machine slept in between.
+    const bool timed = timer_ && at.it_value.tv_sec > 0 &&
+                       ::timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &at, nullptr) == 0;
     for (;;) {
         arm();
-        const auto left = ceil<milliseconds>(deadline - steady_clock::now());
+        const auto left = ceil<milliseconds>(deadline - BootClock::now());
         if (left.count() <= 0) return Woken::due;
-        pollfd fds[2] = {{stop_fd, POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(std::min<milliseconds::rep>(left.count(), 3600 * 1000)));
+        pollfd fds[3] = {{stop_fd, POLLIN, 0}, {inotify_.get(), POLLIN, 0}, {timed ? timer_.get() : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, static_cast<int>(std::min<milliseconds::rep>(left.count(), 3600 * 1000)));
         if (ready < 0 && errno != EINTR) return Woken::due;  // cannot wait: act as if due
         if (fds[0].revents) return Woken::stop;
+        if (fds[2].revents & POLLIN) {
+            std::uint64_t expirations = 0;
+            (void)::read(timer_.get(), &expirations, sizeof expirations);
+            return Woken::due;
+        }
         if ((fds[1].revents & POLLIN) && read_events()) return Woken::changed;
     }
 }

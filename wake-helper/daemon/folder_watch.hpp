@@ -5,9 +5,9 @@
 // next re-check.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 
+#include "boot_clock.hpp"
 #include "wake/unique_fd.hpp"
 
 namespace solvane::helper {
@@ -21,8 +21,9 @@ public:
     // Returns `changed` after a change to an account's schedule or to the
     // folders themselves, `stop` when `stop_fd` becomes readable, `due` at `deadline`.
     // Other events in the folder (the log, temporary files) are read and
-    // ignored; they never move the deadline.
-    Woken wait(std::chrono::steady_clock::time_point deadline, int stop_fd);
+    // ignored; they never move the deadline. Time spent suspended counts
+    // towards the deadline, so a deadline passed in sleep is due on resume.
+    Woken wait(BootClock::time_point deadline, int stop_fd);
 
 private:
     void arm();
@@ -30,6 +31,7 @@ private:
 
     std::filesystem::path dir_;
     wake::UniqueFd inotify_;
+    wake::UniqueFd timer_;  // poll's own timeout stops while suspended
     int folder_watch_ = -1;
     int parent_watch_ = -1;
     int schedules_watch_ = -1;

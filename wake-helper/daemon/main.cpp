@@ -3,6 +3,7 @@
 // data folder's schedules folder (each written by that account's app) and
 // sets the RTC wake alarm a little ahead of the earliest wake to come; its
 // own account of what it did goes to helper.log, which the apps show.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "account_log.hpp"
+#include "boot_clock.hpp"
 #include "data_folder.hpp"
 #include "folder_watch.hpp"
 #include "options.hpp"
@@ -112,7 +114,6 @@ wake::WakePlan plan_round(const helper::DataFolder& folder, helper::AccountLog& 
 
 int main(int argc, char** argv) {
     using namespace solvane::helper;
-    using Clock = std::chrono::steady_clock;
     auto options = parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr, "SolvaneWakeHelper: %s\n", options.error().c_str());
@@ -128,13 +129,13 @@ int main(int argc, char** argv) {
     helper::AccountLog accounts([&](const std::string& line) { log(folder, line); });
     std::optional<std::string> problem_logged;
     if (!options->once) log(folder, "helper started");
-    auto deadline = Clock::now();
+    auto deadline = BootClock::now();
     bool stopped = false;
     while (!stopped) {
-        if (Clock::now() >= deadline) {
+        if (BootClock::now() >= deadline) {
             // The re-check catches what no event announced (a lost event, a
             // passed wake time, a failed set); events never postpone it.
-            deadline = Clock::now() + recheck;
+            deadline = BootClock::now() + recheck;
             if (int removed = folder.remove_stale_temporaries(); removed > 0)
                 log(folder, "removed " + std::to_string(removed) + " stale temporary file(s)");
         }
@@ -142,9 +143,15 @@ int main(int argc, char** argv) {
         // or the system was told another one); it matters only for files
         // that carry no instant of their own.
         wake::reload_time_zone();
-        rtc.apply(plan_round(folder, accounts, problem_logged));
+        const auto plan = plan_round(folder, accounts, problem_logged);
+        rtc.apply(plan);
         if (options->once) break;
-        stopped = watch.wait(deadline, stop.get()) == FolderWatch::Woken::stop;
+        // The alarm just set clears itself when it goes off, and the plan
+        // moves on then (from the early wake to nextWake itself): plan
+        // again at that moment, also when it is the moment of a resume.
+        auto next = deadline;
+        if (plan.wake) next = std::min(next, boot_time_of(*plan.wake));
+        stopped = watch.wait(next, stop.get()) == FolderWatch::Woken::stop;
     }
     if (stopped) {
         // A helper that is gone must not wake the machine any more.

@@ -306,6 +306,23 @@ TEST_F(DaemonTest, SetsTheAlarmAgainWhenTheRtcNoLongerHoldsIt) {
     EXPECT_TRUE(eventually([&] { return read_file(rtc) == epoch_line(2099, 1, 1, 7, 28); })) << read_file(rtc);
 }
 
+TEST_F(DaemonTest, PlansAgainAtTheWakeItSetRatherThanAtTheRecheck) {
+    // The early wake clears the RTC when it goes off; by then the alarm
+    // itself must be set, not a ten-minute re-check later.
+    const std::time_t due = std::time(nullptr) + 120 + 10;
+    std::tm tm{};
+    gmtime_r(&due, &tm);
+    char next_wake[32];
+    std::strftime(next_wake, sizeof next_wake, "%Y-%m-%dT%H:%M:%S", &tm);
+    schedule(std::string(R"({"nextWake":")") + next_wake + R"(","enabled":true})");
+    RunningDaemon daemon(data, rtc, 600);
+    ASSERT_TRUE(daemon.running());
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == std::to_string(due - 120) + "\n"; })) << read_file(rtc);
+    write_file(rtc, "\n");  // as the kernel leaves it once the alarm went off
+    EXPECT_TRUE(eventually([&] { return read_file(rtc) == std::to_string(due) + "\n"; })) << read_file(rtc);
+    EXPECT_NE(last_log_line().find("nextWake itself"), std::string::npos) << last_log_line();
+}
+
 TEST_F(DaemonTest, ABusyFolderDoesNotPostponeTheRecheck) {
     fs::remove(rtc);  // the first set fails; only the re-check retries it
     schedule(R"({"nextWake":"2099-01-01T07:30:00","enabled":true})");
