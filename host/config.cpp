@@ -6,13 +6,13 @@
 namespace solvane {
 namespace {
 
-// Scripts only from our own origin; the web font's stylesheet and files from
-// their two hosts; images inline as data: addresses.
+// Everything from our own origin, the typeface included, so the page reaches
+// no other host; images inline as data: addresses.
 constexpr const char* kContentPolicy =
     "default-src 'self'; "
     "script-src 'self' 'unsafe-inline'; "
-    "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-    "font-src 'self' https://fonts.gstatic.com; "
+    "style-src 'self' 'unsafe-inline'; "
+    "font-src 'self'; "
     "img-src 'self' data:; "
     "media-src 'self'";
 
