@@ -1628,3 +1628,22 @@ function init() {
 bindSleepModeControls();
 bindPowerControls();
 document.addEventListener('DOMContentLoaded', init);
+
+// The desktop learns of a ringing alarm from the document's title ("Alarm"
+// while the overlay shows), and its notification's Snooze and Stop come back
+// as this event.
+document.addEventListener('solvane-notification-action', (event) => {
+  const overlay = byId('alarm-notification');
+  if (!overlay || overlay.classList.contains('hidden')) return;
+  const snoozeButton = byId('snooze-btn');
+  if (event.detail === 'stop') dismissAlarm();
+  else if (event.detail === 'snooze' && snoozeButton && snoozeButton.style.display !== 'none') snoozeAlarm();
+});
+document.addEventListener('DOMContentLoaded', () => {
+  const overlay = byId('alarm-notification');
+  if (!overlay || typeof MutationObserver !== 'function') return;
+  const restingTitle = document.title;
+  const follow = () => { document.title = overlay.classList.contains('hidden') ? restingTitle : 'Alarm'; };
+  new MutationObserver(follow).observe(overlay, { attributes: true, attributeFilter: ['class'] });
+  follow();
+});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_menu.hpp"
+#include "attention.hpp"
 #include "bridge.hpp"
 #include "drag.hpp"
 #include "fresh_paint.hpp"
@@ -89,6 +90,7 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason r
 void forget_window(GtkWidget*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     cancel_fresh_paint(entry);
+    end_attention(entry);
     if (entry.pending_reload != 0) g_source_remove(entry.pending_reload);
     entry.pending_reload = 0;
     entry.window = nullptr;
@@ -218,6 +220,7 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry.view));
     track_presses(entry);
     handle_script_dialogs(entry);
+    follow_attention(entry);
     entry.popup_menu = make_popup_menu(session, window);
     g_signal_connect(widget, "destroy", G_CALLBACK(forget_window), &entry);
 

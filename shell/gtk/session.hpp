@@ -41,6 +41,9 @@ struct WindowEntry {
     CrashRecovery crash_recovery;
     guint pending_reload = 0;       // GLib source of a reload put off after repeated crashes
     guint fresh_paint_restore = 0;  // pending size restore of a store refresh
+    bool attention = false;         // the page's title asks for attention now
+    unsigned attention_round = 0;   // counts beginnings, so late answers of an old one are dropped
+    guint attention_withdraw = 0;   // pending second withdrawal of the notification
 };
 
 // One menu action with what it needs when activated.
