@@ -1,7 +1,8 @@
 'use strict';
 // Only the clock is the window: on an X display without a compositor the
 // real app's window is cut to what its page paints, and clicks on the rest
-// reach whatever lies below.
+// reach whatever lies below. The window opens centred on its screen and fits
+// a screen smaller than itself.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -69,4 +70,34 @@ test('without a compositor the window is shaped to the painted face and lets cli
     }
   }
   assert.ok(through > 0, 'some of the window lies outside its shape');
+});
+
+test('the window opens centred on its screen and fits one smaller than itself', async () => {
+  const cases = [
+    { screen: '1280x1024', scale: 1, size: [700, 650] },
+    { screen: '1024x600', scale: 1, size: [700, 600] },
+    { screen: '1920x1080', scale: 2, size: [1400, 1080] },
+  ];
+  for (const c of cases) {
+    const xvfb = await x11.startXvfb(['-screen', '0', `${c.screen}x24`]);
+    try {
+      const home = app.makeHome('solvane-fit-');
+      const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { GDK_SCALE: String(c.scale) } });
+      try {
+        const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0], 'the window');
+        const [sw, sh] = c.screen.split('x').map(Number);
+        const g = await app.waitFor(() => {
+          const now = x11.geometry(xvfb.display, windowId);
+          return now.width === c.size[0] && now.height === c.size[1] ? now : null;
+        }, `${c.screen} at scale ${c.scale}: a window of ${c.size.join(' x ')}`);
+        assert.ok(Math.abs(g.x - (sw - g.width) / 2) <= c.scale, `${c.screen}: centred across (${g.x})`);
+        assert.ok(Math.abs(g.y - (sh - g.height) / 2) <= c.scale, `${c.screen}: centred down (${g.y})`);
+      } finally {
+        await x11.stopProcess(run.child);
+        home.remove();
+      }
+    } finally {
+      await xvfb.stop();
+    }
+  }
 });
