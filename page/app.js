@@ -1260,7 +1260,7 @@ function updatePowerStatus() {
   const status = byId('power-status');
   if (!status) return;
   status.textContent = preventSleepEnabled ?
-    '✓ Mac-Schlafmodus wird verhindert' : 'Verhindert Mac-Schlafmodus wenn Alarm aktiv';
+    '✓ Schlafmodus wird verhindert' : 'Verhindert Schlafmodus wenn Alarm aktiv';
   setClass(status, 'active', preventSleepEnabled);
 }
 

@@ -107,7 +107,7 @@ test('no editor button submits the form', () => {
 test('texts the page starts with', () => {
   const texts = {
     'next-alarm-text': 'No alarm set', 'format-label': '24H', 'helper-status-text': 'Checking...',
-    'install-helper-btn': 'Install Helper', 'power-status': 'Verhindert Mac-Schlafmodus wenn Alarm aktiv',
+    'install-helper-btn': 'Install Helper', 'power-status': 'Verhindert Schlafmodus wenn Alarm aktiv',
     'modal-title': 'New Alarm', 'close-modal': '×', 'preview-sound': '▶', 'brightness-value': '20%',
     'alarm-display-time': '07:30', 'alarm-display-label': 'Wake up', 'snooze-btn': 'Snooze', 'dismiss-btn': 'Stop',
     'delete-alarm': 'Delete', 'save-alarm': 'Save', 'add-alarm-btn': '+ Add Alarm',
