@@ -23,10 +23,8 @@ const inside = (rects, x, y) => rects.some(([rx, ry, w, h]) => x >= rx && x < rx
 // The window the X server finds under a point of the screen, input shapes
 // included.
 function windowAt(display, x, y) {
-  x11.xdotool(display, 'mousemove', '--sync', x, y);
-  const text = execFileSync('xdotool', ['getmouselocation', '--shell'],
-    { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
-  return Number(/WINDOW=(\d+)/.exec(text)[1]);
+  return Number(execFileSync('/usr/bin/python3', [SHAPE_TOOL, '--under', String(x), String(y)],
+    { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim());
 }
 
 async function openApp(t, display) {

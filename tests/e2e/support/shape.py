@@ -1,7 +1,11 @@
 #!/usr/bin/python3
-"""Prints the X Shape extension's bounding and input rectangles of a window
-as JSON: {"bounding": [[x, y, w, h], ...], "input": [...]}, in the window's
-own coordinates. A window without a shape of a kind reports its whole box."""
+"""shape.py WINDOW: prints the X Shape extension's bounding and input
+rectangles of a window as JSON: {"bounding": [[x, y, w, h], ...], "input":
+[...]}, in the window's own coordinates (a window without a shape of a kind
+reports its whole box).
+shape.py --under X Y: moves the pointer there and prints the id of the
+top-level window the X server finds under it (0 for none), input shapes
+included."""
 import json
 import sys
 
@@ -19,5 +23,17 @@ def main(window_id):
     print(json.dumps(out))
 
 
+def under(x, y):
+    d = xdisplay.Display()
+    root = d.screen().root
+    root.warp_pointer(x, y)
+    d.sync()
+    child = root.query_pointer().child
+    print(child.id if child else 0)
+
+
 if __name__ == '__main__':
-    main(sys.argv[1])
+    if sys.argv[1] == '--under':
+        under(int(sys.argv[2]), int(sys.argv[3]))
+    else:
+        main(sys.argv[1])
