@@ -6,15 +6,34 @@
 namespace solvane {
 namespace {
 
-// Scripts only from our own origin; the web font's stylesheet and files from
-// their two hosts; images inline as data: addresses.
+// Everything from our own origin, the typeface included, so the page reaches
+// no other host; images inline as data: addresses.
 constexpr const char* kContentPolicy =
     "default-src 'self'; "
     "script-src 'self' 'unsafe-inline'; "
-    "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-    "font-src 'self' https://fonts.gstatic.com; "
+    "style-src 'self' 'unsafe-inline'; "
+    "font-src 'self'; "
     "img-src 'self' data:; "
     "media-src 'self'";
+
+// The page titles itself "Alarm" while an alarm rings; the notification then
+// names the alarm and its time as the ringing overlay shows them, and offers
+// Snooze only where the overlay does.
+constexpr const char* kRingingDetails = R"js((() => {
+  const text = (id) => { const e = document.getElementById(id); return e ? e.textContent.trim() : ''; };
+  const snooze = document.getElementById('snooze-btn');
+  const actions = snooze && getComputedStyle(snooze).display !== 'none' ? ['snooze', 'stop'] : ['stop'];
+  return JSON.stringify({ title: text('alarm-display-label'), body: text('alarm-display-time'), actions });
+})())js";
+
+shell::AttentionConfig ringing_attention() {
+    shell::AttentionConfig a;
+    a.page_title = "Alarm";
+    a.action_event = "solvane-notification-action";
+    a.actions = {{"snooze", "Snooze"}, {"stop", "Stop"}};
+    a.details_script = kRingingDetails;
+    return a;
+}
 
 shell::WindowConfig main_window() {
     shell::WindowConfig w;
@@ -48,6 +67,7 @@ shell::WindowConfig main_window() {
     w.zoom_hotkeys = false;
     w.javascript = true;
     w.hardware_acceleration = false;  // the clock sits idle all night: paint in software
+    w.attention = ringing_attention();
     return w;
 }
 

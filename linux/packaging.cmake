@@ -23,10 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SOLVANE_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Library dependencies come from the executables themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The stand-ins hold the machine awake and wake the screen with these, and
-# the wake helper's installation asks for the password through pkexec; the
-# clock itself runs without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, x11-xserver-utils, pkexec")
+# The stand-ins hold the machine awake and wake the screen with these (gdbus
+# in a Wayland session), and the wake helper's installation asks for the
+# password through pkexec; the clock itself runs without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, x11-xserver-utils, libglib2.0-bin, pkexec")
 
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/prerm ${CMAKE_CURRENT_LIST_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

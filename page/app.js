@@ -58,6 +58,8 @@ const FADE_SECONDS = AlarmManager.NEW_ALARM.volume.duration;
 // a short snooze; much later, a sudden ring is more surprise than help, and
 // the status line tells of the miss instead.
 const CATCH_UP_GRACE_MS = 10 * 60 * 1000;
+// The window's title when nothing rings (the document's own).
+const RESTING_TITLE = document.title || 'Solvane';
 const SCREEN_WAKE_LEAD_MS = 30 * 1000;
 const MAX_TIMER_MS = 2147483647;
 // Where the ringing alarm and the pending snoozes are kept, so that a reload
@@ -246,6 +248,18 @@ function setDigit(id, text) {
   drawnFace.digits[id] = text;
 }
 
+// The face as a screen reader hears it: the day and the time as shown. Its
+// digits sit inside an image role, where the unlit segments drawn behind each
+// one would otherwise read as eights. Written only when it changes.
+let faceLabel = null;
+function labelFace(text) {
+  if (faceLabel === text) return;
+  const face = byId('time-display');
+  if (!face) return;
+  face.setAttribute('aria-label', text);
+  faceLabel = text;
+}
+
 function updateClock() {
   const now = new Date();
   const hours = now.getHours();
@@ -272,6 +286,8 @@ function updateClock() {
   }
 
   const today = WEEKDAYS_MAP[now.getDay()];
+  labelFace(WEEKDAY_NAMES[today] + ', ' + (use24HourFormat ? hourText + ':' + minuteText :
+    shownHours + ':' + minuteText + (isPM ? ' PM' : ' AM')));
   if (drawnFace.today !== today) {
     if (!weekdayItems) weekdayItems = Array.from(document.querySelectorAll('.weekday-item'));
     for (const item of weekdayItems) {
@@ -674,7 +690,11 @@ function showRingingOverlay(alarm) {
   if (labelElement) labelElement.textContent = alarm.label || 'Alarm';
   const overlay = byId('alarm-notification');
   if (overlay) overlay.classList.remove('hidden');
+  holdFocus(overlay, overlay);
   hideCoveredFace(true);
+  // The desktop learns of a ringing alarm from the title: the host raises the
+  // window and offers Snooze and Stop in a notification while it reads "Alarm".
+  document.title = 'Alarm';
 
   const snoozeButton = byId('snooze-btn');
   if (snoozeButton) {
@@ -684,8 +704,10 @@ function showRingingOverlay(alarm) {
 
 function hideRingingOverlay() {
   const overlay = byId('alarm-notification');
+  releaseFocus(overlay);
   if (overlay) overlay.classList.add('hidden');
   hideCoveredFace(false);
+  document.title = RESTING_TITLE;
 }
 
 function playTone(alarm) {
@@ -941,16 +963,29 @@ function buildAlarmRow(alarm) {
   const row = createElement('div', alarm.enabled ? 'alarm-item' : 'alarm-item disabled');
   row.setAttribute('data-id', id);
 
+  const days = alarmDays(alarm);
+  const name = alarm.time + ' ' + (alarm.label || 'Alarm');
   const info = createElement('div', 'alarm-info');
   info.setAttribute('data-alarm-id', id);
+  // The info area is the row's button to its editor, for the keyboard and
+  // screen readers too; its name says what the letters and badge show.
+  info.setAttribute('role', 'button');
+  info.tabIndex = 0;
+  info.setAttribute('aria-label', 'Edit alarm ' + name + ', ' +
+    (alarm.repeatType === 'once' ? 'once, ' : '') +
+    WEEKDAYS_MAP.filter((code) => days.includes(code)).map((code) => WEEKDAY_NAMES[code]).join(' '));
   info.addEventListener('click', () => editAlarm(id));
+  info.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    editAlarm(id);
+  });
 
   const time = createElement('div', 'alarm-time-display', alarm.time);
   if (alarm.repeatType === 'once') time.appendChild(createElement('span', 'badge-once', 'Once'));
   info.appendChild(time);
   info.appendChild(createElement('div', 'alarm-details', alarm.label || 'Alarm'));
 
-  const days = alarmDays(alarm);
   const mini = createElement('div', 'alarm-days-mini');
   WEEKDAYS_MAP.forEach((code, index) => {
     mini.appendChild(createElement('span', days.includes(code) ? 'active' : '', WEEKDAY_LETTERS[index]));
@@ -960,6 +995,8 @@ function buildAlarmRow(alarm) {
   const toggle = createElement('label', 'toggle-switch');
   const checkbox = createElement('input', 'alarm-toggle');
   checkbox.type = 'checkbox';
+  checkbox.setAttribute('role', 'switch');
+  checkbox.setAttribute('aria-label', 'Alarm ' + name);
   checkbox.setAttribute('data-alarm-id', id);
   checkbox.checked = !!alarm.enabled;
   // The switch must never open the editor or reach the panel's click rule.
@@ -981,6 +1018,7 @@ function renderAlarms() {
   const alarms = AlarmManager.getAlarms();
 
   if (list) {
+    const focused = list.contains(document.activeElement) ? document.activeElement : null;
     if (alarms.length === 0) {
       const empty = createElement('div', 'empty-state');
       empty.appendChild(createElement('p', '', 'No alarms set'));
@@ -988,11 +1026,22 @@ function renderAlarms() {
     } else {
       replaceContent(list, alarms.map(buildAlarmRow));
     }
+    if (focused) focusInNewList(list, focused);
   }
 
   updateNextAlarm();
   syncWakeSchedule();
   updateStorageNotice();
+}
+
+// The list is rebuilt whole: a focused row or switch is found again by its
+// alarm; when that alarm is gone, the Add button takes the focus.
+function focusInNewList(list, old) {
+  const id = old.getAttribute('data-alarm-id');
+  const again = Array.from(list.querySelectorAll('[data-alarm-id]'))
+    .find((element) => element.getAttribute('data-alarm-id') === id && element.className === old.className);
+  const target = again || byId('add-alarm-btn');
+  if (target && typeof target.focus === 'function') target.focus();
 }
 
 function toggleAlarm(id, enabled) {
@@ -1047,6 +1096,7 @@ function showEditor() {
   modal.classList.remove('hidden');
   const content = modal.querySelector('.modal-content');
   if (content) content.scrollTop = 0;
+  holdFocus(content, byId('alarm-time'));
 }
 
 function editAlarm(id) {
@@ -1077,6 +1127,7 @@ function editAlarm(id) {
 function updateRepeatTypeUI(type) {
   document.querySelectorAll('.repeat-type-btn').forEach((button) => {
     setClass(button, 'active', button.getAttribute('data-type') === type);
+    button.setAttribute('aria-pressed', String(button.getAttribute('data-type') === type));
   });
   setFieldValue('alarm-repeat-type', type);
 }
@@ -1085,6 +1136,7 @@ function closeModal() {
   const modal = byId('alarm-modal');
   if (modal) modal.classList.add('hidden');
   editingAlarmId = null;
+  if (modal) releaseFocus(modal.querySelector('.modal-content'));
 }
 
 // The field's maxlength already caps typing; this also holds for a pasted or
@@ -1401,7 +1453,7 @@ function updatePowerStatus() {
   const status = byId('power-status');
   if (!status) return;
   status.textContent = preventSleepEnabled ?
-    '✓ Mac-Schlafmodus wird verhindert' : 'Verhindert Mac-Schlafmodus wenn Alarm aktiv';
+    '✓ Schlafmodus wird verhindert' : 'Verhindert Schlafmodus wenn Alarm aktiv';
   setClass(status, 'active', preventSleepEnabled);
 }
 
@@ -1602,18 +1654,116 @@ function showMessage(text) {
   }
   textElement.textContent = text;
   dialog.classList.remove('hidden');
-  const ok = byId('message-ok');
-  if (ok && typeof ok.focus === 'function') ok.focus();
+  holdFocus(dialog, byId('message-ok'));
 }
 
 function closeMessage() {
   const dialog = byId('message-dialog');
   if (dialog) dialog.classList.add('hidden');
+  releaseFocus(dialog);
 }
 
 function isMessageOpen() {
   const dialog = byId('message-dialog');
   return !!dialog && !dialog.classList.contains('hidden');
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard focus
+// ---------------------------------------------------------------------------
+
+// The layers that hold the focus while open, the topmost last: the editor,
+// a message, the ringing overlay. Each remembers what had the focus before,
+// to hand it back when it closes.
+const focusLayers = [];
+const FOCUSABLE = 'button, input, select, textarea, [href], [tabindex]:not([tabindex="-1"])';
+
+function isShown(element) {
+  return !!element && element.isConnected && typeof element.getClientRects === 'function' &&
+    element.getClientRects().length > 0;
+}
+
+function focusablesIn(container) {
+  return Array.from(container.querySelectorAll(FOCUSABLE))
+    .filter((element) => !element.disabled && element.type !== 'hidden' && isShown(element));
+}
+
+// Takes the focus into a layer that has just been shown (to `target`, or
+// its first control). Showing it again while it is open changes nothing.
+function holdFocus(container, target) {
+  if (!container || focusLayers.some((layer) => layer.container === container)) return;
+  focusLayers.push({ container, opener: document.activeElement });
+  const first = target || focusablesIn(container)[0];
+  if (first && typeof first.focus === 'function') first.focus();
+}
+
+// A layer has been hidden: the focus goes back where it was before it
+// opened (a list render that follows moves it on to the new row). With its
+// opener gone, the panel's Add button or the settings button takes it.
+// Nothing focused before means nothing focused after.
+function releaseFocus(container) {
+  const index = focusLayers.findIndex((layer) => layer.container === container);
+  if (index < 0) return;
+  const [layer] = focusLayers.splice(index, 1);
+  const above = focusLayers[index];
+  if (above) {
+    // A layer above opened from inside this one: it hands back this one's opener.
+    if (container.contains(above.opener)) above.opener = layer.opener;
+    return;
+  }
+  restoreFocus(layer.opener, container);
+}
+
+function restoreFocus(opener, closed) {
+  if (!opener || opener === document.body || opener === document.documentElement) {
+    if (closed.contains(document.activeElement)) document.activeElement.blur();
+    return;
+  }
+  // A row rebuilt while the layer was open is found again by its alarm.
+  const list = byId('alarms-list');
+  if (!opener.isConnected && list && opener.getAttribute('data-alarm-id') !== null) {
+    focusInNewList(list, opener);
+    return;
+  }
+  let target = opener;
+  if (!isShown(target)) {
+    const panel = getSettingsPanel();
+    target = panel && panel.classList.contains('visible') ? byId('add-alarm-btn') : byId('settings-btn');
+  }
+  if (target && typeof target.focus === 'function') target.focus();
+}
+
+// Tab and Shift+Tab go round the controls of the topmost layer instead of
+// walking into the hidden page behind it.
+function keepFocusInside(event) {
+  if (event.key !== 'Tab' || focusLayers.length === 0) return;
+  const { container } = focusLayers[focusLayers.length - 1];
+  const items = focusablesIn(container);
+  const active = document.activeElement;
+  const inside = container.contains(active);
+  if (items.length === 0) {
+    event.preventDefault();
+    return;
+  }
+  const first = items[0];
+  const last = items[items.length - 1];
+  const leaving = event.shiftKey ? (!inside || active === first || active === container) : (!inside || active === last);
+  if (!leaving) return;
+  event.preventDefault();
+  (event.shiftKey ? last : first).focus();
+}
+
+// The settings panel opens and closes from its button, a click outside it
+// and Escape; the button tells which. Closed with the focus inside, the
+// focus goes back to the button.
+function setPanelOpen(open) {
+  const panel = getSettingsPanel();
+  if (!panel) return;
+  const hadFocus = panel.contains(document.activeElement);
+  setClass(panel, 'visible', open);
+  const button = byId('settings-btn');
+  if (button) button.setAttribute('aria-expanded', String(open));
+  if (!open && hadFocus && button) button.focus();
 }
 
 // ---------------------------------------------------------------------------
@@ -1670,7 +1820,7 @@ function setupEventListeners() {
   onClick('settings-btn', (event) => {
     event.stopPropagation();
     const panel = getSettingsPanel();
-    if (panel) panel.classList.toggle('visible');
+    if (panel) setPanelOpen(!panel.classList.contains('visible'));
   });
   onClick('quit-btn', (event) => {
     event.stopPropagation();
@@ -1688,7 +1838,7 @@ function setupEventListeners() {
     const target = event.target;
     if (panel.contains(target)) return;
     if (settingsButton && settingsButton.contains(target)) return;
-    panel.classList.remove('visible');
+    setPanelOpen(false);
   });
 
   // The frameless window is moved by dragging its face; the shell's
@@ -1722,8 +1872,13 @@ function setupEventListeners() {
       return;
     }
     const editor = byId('alarm-modal');
-    if (editor && !editor.classList.contains('hidden')) closeModal();
+    if (editor && !editor.classList.contains('hidden')) {
+      closeModal();
+      return;
+    }
+    setPanelOpen(false);
   });
+  document.addEventListener('keydown', keepFocusInside);
 
   onClick('time-format-btn', (event) => {
     event.stopPropagation();
@@ -1852,3 +2007,11 @@ function init() {
 bindSleepModeControls();
 bindPowerControls();
 document.addEventListener('DOMContentLoaded', init);
+
+// The notification's Snooze and Stop come back from the host as this event.
+document.addEventListener('solvane-notification-action', (event) => {
+  if (!Ringing.isRinging()) return;
+  const snoozeButton = byId('snooze-btn');
+  if (event.detail === 'stop') dismissAlarm();
+  else if (event.detail === 'snooze' && snoozeButton && snoozeButton.style.display !== 'none') snoozeAlarm();
+});

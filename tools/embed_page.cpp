@@ -26,10 +26,10 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string compress(const std::string& bytes) {
+std::string compress(const std::string& bytes, BrotliEncoderMode mode) {
     std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 64, '\0');
     std::size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, bytes.size(),
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, mode, bytes.size(),
                                reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                                reinterpret_cast<std::uint8_t*>(out.data())))
         throw std::runtime_error("Brotli compression failed");
@@ -91,7 +91,8 @@ int main(int argc, char** argv) try {
         const std::string name = argv[i];
         const std::string key = "/" + name;
         const std::string bytes = read_file(base / name);
-        const std::string packed = compress(bytes);
+        const bool font = name.ends_with(".woff2") || name.ends_with(".woff") || name.ends_with(".ttf");
+        const std::string packed = compress(bytes, font ? BROTLI_MODE_FONT : BROTLI_MODE_TEXT);
 
         data << "alignas(8) const std::uint8_t file" << i << "[] = {";
         for (unsigned char c : packed) data << static_cast<unsigned>(c) << ',';

@@ -4,13 +4,16 @@
 #include <string>
 
 #include "app_menu.hpp"
+#include "attention.hpp"
 #include "bridge.hpp"
 #include "drag.hpp"
 #include "fresh_paint.hpp"
+#include "input_shape.hpp"
 #include "origin.hpp"
 #include "script_dialog.hpp"
 #include "timing.hpp"
 #include "window_check.hpp"
+#include "window_fit.hpp"
 #include "window_functions.hpp"
 
 namespace shell::gtk {
@@ -49,6 +52,37 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
         default: return FALSE;
+    }
+}
+
+// The monitor the person works on: the one under the pointer, else the
+// primary one.
+GdkMonitor* current_monitor(GtkWidget* widget) {
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer != nullptr) {
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        if (GdkMonitor* under = gdk_display_get_monitor_at_point(display, x, y)) return under;
+    }
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+    return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+// The fixed inner size, shrunk to the monitor's work area where that is
+// smaller (a small screen, a large scale) so that nothing of the page lies
+// off screen; centred on the work area when the window is to be centred.
+void place_window(GtkWindow* window, GtkWidget* view, const WindowConfig& config) {
+    GdkMonitor* monitor = current_monitor(GTK_WIDGET(window));
+    GdkRectangle area{};
+    if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+    const Box fitted = fit_to_work_area(config.width, config.height, {area.x, area.y, area.width, area.height});
+    gtk_widget_set_size_request(view, fitted.width, fitted.height);
+    gtk_window_set_default_size(window, fitted.width, fitted.height);
+    if (config.centered && monitor != nullptr) {
+        gtk_window_set_position(window, GTK_WIN_POS_NONE);
+        gtk_window_move(window, fitted.x, fitted.y);
     }
 }
 
@@ -95,6 +129,8 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason r
 void forget_window(GtkWidget*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     cancel_fresh_paint(entry);
+    end_attention(entry);
+    cancel_input_shape(entry);
     if (entry.pending_reload != 0) g_source_remove(entry.pending_reload);
     entry.pending_reload = 0;
     entry.window = nullptr;
@@ -126,6 +162,7 @@ WebKitWebView* make_view(Session& session, WindowEntry& entry) {
     install_bridge(entry, content.get());
     // Software painting keeps stale pixels where the page turns transparent.
     if (!config.hardware_acceleration) install_fresh_paint(entry, content.get());
+    if (config.transparent) install_input_shape(entry, content.get());
     if (timing_requested()) install_timing_probe(content.get(), session.config.scheme);
 
     auto settings = adopt(webkit_settings_new());
@@ -218,12 +255,13 @@ std::expected<WindowEntry*, std::string> open_window(Session& session, const Win
     offer_window_functions(entry);
 
     entry.view = make_view(session, entry);
-    // A fixed inner size: the view asks for exactly the configured size and a
+    // A fixed inner size: the view asks for exactly its size and a
     // non-resizable window takes its request as both minimum and maximum.
-    gtk_widget_set_size_request(GTK_WIDGET(entry.view), config.width, config.height);
+    place_window(window, GTK_WIDGET(entry.view), config);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry.view));
     track_presses(entry);
     handle_script_dialogs(entry);
+    follow_attention(entry);
     entry.popup_menu = make_popup_menu(session, window);
     g_signal_connect(widget, "destroy", G_CALLBACK(forget_window), &entry);
 

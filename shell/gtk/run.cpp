@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_menu.hpp"
+#include "attention.hpp"
 #include "data_dir.hpp"
 #include "main_window.hpp"
 #include "session.hpp"
@@ -32,6 +33,7 @@ void fail_setup(Session& session, const std::string& description) {
 void on_startup(GApplication*, gpointer data) {
     auto& session = *static_cast<Session*>(data);
     gtk::install_app_menu(session);
+    gtk::install_attention_actions(session);
 }
 
 // Said plainly and on screen, not only on a terminal nobody reads: a clock

@@ -43,6 +43,11 @@ struct WindowEntry {
     guint pending_reload = 0;       // GLib source of a reload put off after repeated crashes
     CrashRecovery::Clock::time_point reload_due{};
     guint fresh_paint_restore = 0;  // pending size restore of a store refresh
+    bool attention = false;         // the page's title asks for attention now
+    unsigned attention_round = 0;   // counts beginnings, so late answers of an old one are dropped
+    guint attention_withdraw = 0;   // pending second withdrawal of the notification
+    bool shape_pending = false;     // a picture of the page for the window's shape is being taken
+    bool shape_again = false;       // the page changed meanwhile: take another
 };
 
 // One menu action with what it needs when activated.

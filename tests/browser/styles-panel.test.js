@@ -164,7 +164,7 @@ test('editor dialog', async () => {
     { name: 'day row', setup: openEditor, sel: '.weekdays-selector', expect: { display: 'flex', 'column-gap': '6px' } },
     { name: 'day tile', setup: openEditor, sel: '.weekday-checkbox', expect: { height: '36px', display: 'flex', 'align-items': 'center', 'justify-content': 'center', 'border-top-left-radius': '6px', 'background-color': 'rgba(0, 0, 0, 0.3)', 'border-top': LINE, cursor: 'pointer', 'font-size': '12px', 'font-weight': '600', color: DIM, 'text-transform': 'uppercase', 'margin-bottom': '6px' } },
     { name: 'day checkbox out of flow', setup: openEditor, sel: '.weekday-checkbox input', expect: { position: 'absolute', opacity: '0' } },
-    { name: 'day tile checked', setup: () => { document.getElementById('alarm-modal').classList.remove('hidden'); document.querySelector('input[value="mi"]').checked = true; }, sel: 'label:has(> input[value="mi"])', expect: { 'background-color': BLUE, 'border-top-color': BLUE, color: DIM } },
+    { name: 'day tile checked', setup: () => { document.getElementById('alarm-modal').classList.remove('hidden'); document.querySelector('input[value="mi"]').checked = true; }, sel: 'label:has(> input[value="mi"])', expect: { 'background-color': BLUE, 'border-top-color': BLUE, color: 'rgb(10, 22, 40)' } },
     { name: 'sound row', setup: openEditor, sel: '.sound-selector', expect: { display: 'flex', 'column-gap': '10px' } },
     { name: 'preview', setup: openEditor, sel: '#preview-sound', expect: { width: '40px', 'background-color': 'rgba(255, 255, 255, 0.1)', 'border-top': '1px solid rgba(255, 255, 255, 0.2)', color: 'rgb(255, 255, 255)', cursor: 'pointer' } },
     { name: 'volume row', setup: openEditor, sel: '.volume-fade-control', expect: { display: 'flex', 'align-items': 'center', 'column-gap': '15px' } },
@@ -182,14 +182,14 @@ test('editor dialog', async () => {
   ]);
 });
 
-test('a focused editor field shows a blue border and no outline', async () => {
+test('a field focused by keyboard shows a blue border and the amber focus ring', async () => {
   const { page } = ctx;
   for (const sel of ['#alarm-time', '#alarm-label', '#alarm-sound', '#snooze-duration']) {
     await page.reload();
     await page.evaluate(openEditor);
     await page.addStyleTag({ content: '* { transition: none !important; }' });
     await page.focus(sel);
-    assert.deepEqual(await computed(page, sel, ['outline-style', 'border-top-color']), { 'outline-style': 'none', 'border-top-color': BLUE }, sel);
+    assert.deepEqual(await computed(page, sel, ['outline-style', 'border-top-color']), { 'outline-style': 'solid', 'border-top-color': BLUE }, sel);
   }
 });
 

@@ -57,8 +57,9 @@ test('an idle tick leaves the document untouched; a new minute rewrites only cha
 
     page.clock.tick(5 * SECOND); // 06:10:00
     const touched = new Set(observer.takeRecords().map((r) => (r.target.id || r.target.parentNode.id)));
-    assert.deepEqual([...touched].sort(), ['min1', 'min2']);
+    assert.deepEqual([...touched].sort(), ['min1', 'min2', 'time-display']);
     assert.equal(faceText(page), '0610');
+    assert.equal(page.document.getElementById('time-display').getAttribute('aria-label'), 'Monday, 06:10');
 
     // Midnight changes the lit weekday.
     page.clock.setSystemTime(monday(23, 59, 59));

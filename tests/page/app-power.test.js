@@ -49,7 +49,7 @@ test('start-up sends its host requests in order and ends with the initialised no
       'get_wake_helper_status', 'is_wake_helper_installed', 'update_wake_schedule', 'update_wake_schedule',
     ]);
     assert.equal(page.byId('prevent-sleep-toggle').checked, true);
-    assert.equal(page.text('power-status'), '✓ Mac-Schlafmodus wird verhindert');
+    assert.equal(page.text('power-status'), '✓ Schlafmodus wird verhindert');
     assert.ok(page.hasClass('power-status', 'active'));
     assert.deepEqual(helperState(page), INSTALLED);
     assert.equal(page.byId('wake-helper-info').style.display, 'block');
@@ -73,7 +73,7 @@ test('without the bridge the page runs as a plain clock and asks the host nothin
     await page.flush();
     assert.ok(!page.hasClass('alarm-notification', 'hidden'), 'it still rings');
     assert.deepEqual(helperState(page), CHECKING);
-    assert.equal(page.text('power-status'), '✓ Mac-Schlafmodus wird verhindert');
+    assert.equal(page.text('power-status'), '✓ Schlafmodus wird verhindert');
 
     page.click('install-helper-btn');
     await page.flush();
@@ -92,7 +92,7 @@ test('the keep-awake switch', async (t) => {
     const page = await openApp({ shell });
     try {
       assert.equal(page.byId('prevent-sleep-toggle').checked, false);
-      assert.equal(page.text('power-status'), 'Verhindert Mac-Schlafmodus wenn Alarm aktiv');
+      assert.equal(page.text('power-status'), 'Verhindert Schlafmodus wenn Alarm aktiv');
       page.clock.tick(10 * HOUR);
       assert.equal(shell.callsOf('prevent_sleep').length, 0);
     } finally {
@@ -107,7 +107,7 @@ test('the keep-awake switch', async (t) => {
       page.clock.tick(3 * HOUR);
       page.change('prevent-sleep-toggle', true);
       assert.equal(page.window.localStorage.getItem('preventSleepEnabled'), 'true');
-      assert.equal(page.text('power-status'), '✓ Mac-Schlafmodus wird verhindert');
+      assert.equal(page.text('power-status'), '✓ Schlafmodus wird verhindert');
       assert.equal(shell.callsOf('prevent_sleep').length, 1);
       page.clock.tick(7 * HOUR - 1);
       assert.equal(shell.callsOf('prevent_sleep').length, 1);
@@ -119,7 +119,7 @@ test('the keep-awake switch', async (t) => {
 
       page.change('prevent-sleep-toggle', false);
       assert.equal(page.window.localStorage.getItem('preventSleepEnabled'), 'false');
-      assert.equal(page.text('power-status'), 'Verhindert Mac-Schlafmodus wenn Alarm aktiv');
+      assert.equal(page.text('power-status'), 'Verhindert Schlafmodus wenn Alarm aktiv');
       assert.ok(!page.hasClass('power-status', 'active'));
       assert.deepEqual(shell.callsOf('prevent_sleep').map((c) => c.args.minutes), [720, 720, 720, 0]);
       page.clock.tick(20 * HOUR);
@@ -138,7 +138,7 @@ test('the keep-awake switch', async (t) => {
       assert.equal(errors.length, 1);
       assert.equal(errors[0].args[1], 'caffeinate not found');
       assert.equal(page.byId('prevent-sleep-toggle').checked, true);
-      assert.equal(page.text('power-status'), '✓ Mac-Schlafmodus wird verhindert');
+      assert.equal(page.text('power-status'), '✓ Schlafmodus wird verhindert');
     } finally {
       page.close();
     }

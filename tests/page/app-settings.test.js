@@ -251,7 +251,7 @@ test('damaged settings and failing storage never break the page', async (t) => {
       assert.deepEqual(pageErrors(page), []);
       assert.equal(page.text('format-label'), '12H');
       assert.ok(dimmed(page));
-      assert.equal(page.text('power-status'), '✓ Mac-Schlafmodus wird verhindert');
+      assert.equal(page.text('power-status'), '✓ Schlafmodus wird verhindert');
       assert.equal(page.document.querySelectorAll('#alarms-list .alarm-item').length, 1, 'kept in memory');
     } finally {
       page.close();

@@ -31,18 +31,12 @@ test('every id the scripts look up stands exactly once in the document', () => {
   assert.equal(new Set(ids).size, ids.length, 'ids are unique');
 });
 
-test('the head declares German, UTF-8, the title, the stylesheet and the web font', () => {
+test('the head declares German, UTF-8, the title and the one stylesheet, which brings the typeface', () => {
   assert.equal(document.documentElement.lang, 'de');
   assert.equal(document.querySelector('meta[charset]').getAttribute('charset'), 'UTF-8');
   assert.equal(document.title, 'Solvane');
   const links = [...document.head.querySelectorAll('link')].map((l) => [l.rel, l.getAttribute('href')]);
-  assert.deepEqual(links, [
-    ['stylesheet', 'styles.css'],
-    ['preconnect', 'https://fonts.googleapis.com'],
-    ['preconnect', 'https://fonts.gstatic.com'],
-    ['stylesheet', 'https://fonts.googleapis.com/css2?family=Orbitron:wght@400;700&display=swap'],
-  ]);
-  assert.equal(document.head.querySelectorAll('link')[2].getAttribute('crossorigin'), '');
+  assert.deepEqual(links, [['stylesheet', 'styles.css']]);
   assert.equal(document.querySelectorAll('style, [onclick], [onload]').length, 0, 'nothing inline to run');
 });
 
@@ -113,7 +107,7 @@ test('no editor button submits the form', () => {
 test('texts the page starts with', () => {
   const texts = {
     'next-alarm-text': 'No alarm set', 'format-label': '24H', 'helper-status-text': 'Checking...',
-    'install-helper-btn': 'Install Helper', 'power-status': 'Verhindert Mac-Schlafmodus wenn Alarm aktiv',
+    'install-helper-btn': 'Install Helper', 'power-status': 'Verhindert Schlafmodus wenn Alarm aktiv',
     'modal-title': 'New Alarm', 'close-modal': '×', 'preview-sound': '▶', 'brightness-value': '20%',
     'alarm-display-time': '07:30', 'alarm-display-label': 'Wake up', 'snooze-btn': 'Snooze', 'dismiss-btn': 'Stop',
     'delete-alarm': 'Delete', 'save-alarm': 'Save', 'add-alarm-btn': '+ Add Alarm',
@@ -123,4 +117,20 @@ test('texts the page starts with', () => {
   assert.equal(document.getElementById('quit-btn').getAttribute('aria-label'), 'Quit Solvane');
   assert.equal(document.getElementById('pm-indicator').className, 'pm active');
   for (const id of ['hour1', 'hour2', 'min1', 'min2']) assert.equal(document.getElementById(id).textContent, '0');
+});
+
+test('the typeface is the packaged Orbitron, declared for both weights from the page\'s own folder', () => {
+  const packaged = path.join(path.dirname(require.resolve('@fontsource/orbitron/package.json')), 'files');
+  const css = fs.readFileSync(path.join(PAGE_DIR, 'styles.css'), 'utf8');
+  const faces = [...css.matchAll(/@font-face\s*{([^}]*)}/g)].map((m) => ({
+    family: /font-family:\s*"([^"]+)"/.exec(m[1])[1],
+    weight: /font-weight:\s*(\d+)/.exec(m[1])[1],
+    src: /src:\s*url\("([^"]+)"\)/.exec(m[1])[1],
+  }));
+  assert.deepEqual(faces.map((f) => [f.family, f.weight]), [['Orbitron', '400'], ['Orbitron', '700']]);
+  for (const face of faces) {
+    const shipped = fs.readFileSync(path.join(PAGE_DIR, face.src));
+    assert.ok(shipped.equals(fs.readFileSync(path.join(packaged, path.basename(face.src)))), face.src);
+  }
+  assert.match(fs.readFileSync(path.join(PAGE_DIR, 'fonts', 'OFL.txt'), 'utf8'), /SIL Open Font License, Version 1\.1/);
 });

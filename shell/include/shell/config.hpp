@@ -15,6 +15,27 @@ struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
+// A button of the desktop notification: `id` goes back to the page.
+struct NotificationAction {
+    std::string id;
+    std::string label;
+};
+
+// A page title that asks for the person's attention (an alarm ringing).
+// While the page carries it the window is brought to where the person is,
+// demands attention and a desktop notification offers the page's actions;
+// it all ends when the title changes back.
+struct AttentionConfig {
+    std::string page_title;  // empty: the window never asks
+    // DOM event dispatched on the page's document for a chosen action, with
+    // the action's id as its detail.
+    std::string action_event;
+    std::vector<NotificationAction> actions;
+    // Evaluated in the page when attention begins; its value is a JSON text
+    // {"title": ..., "body": ..., "actions": [ids offered now]}.
+    std::string details_script;
+};
+
 // Every window setting is spelled out so that nothing depends on a backend's
 // own defaults.
 struct WindowConfig {
@@ -51,6 +72,7 @@ struct WindowConfig {
     // machine without a GPU that costs a fraction of the CPU of the
     // accelerated path for a page that is idle most of the time.
     bool hardware_acceleration = false;
+    AttentionConfig attention;
 };
 
 // The page files as built into the executable: Brotli-compressed bytes under

@@ -29,6 +29,9 @@ protected:
                                 commands::Environment env = {}, bool fakes_only = false) {
         env["PATH"] = fakes_only ? fakes.string() : fakes.string() + ":/usr/bin:/bin";
         if (!env.contains("DISPLAY")) env["DISPLAY"] = "";
+        // The machine's own session kind stays out unless a case sets it.
+        if (!env.contains("WAYLAND_DISPLAY")) env["WAYLAND_DISPLAY"] = "";
+        if (!env.contains("XDG_SESSION_TYPE")) env["XDG_SESSION_TYPE"] = "";
         auto done = commands::run_captured(std::string(SOLVANE_STAND_INS_DIR) + "/" + name, args, env);
         if (!done) throw std::runtime_error(done.error());
         return *done;
@@ -77,6 +80,43 @@ TEST_F(StandInTest, CaffeinateWakesTheDisplay) {
     auto calls = records(recorded, "xset");
     std::ranges::sort(calls);
     EXPECT_EQ(calls, (std::vector<Args>{{"dpms", "force", "on"}, {"s", "reset"}}));
+}
+
+TEST_F(StandInTest, CaffeinateWakesAWaylandDisplayThroughTheScreenSaverNotXset) {
+    write_recording_tool(fakes, "xset", recorded);
+    struct Case {
+        const char* what;
+        commands::Environment env;
+        const char* gdbus_script;  // the fake gdbus's answer after recording its call
+        int exit_code;
+        std::vector<const char*> destinations;
+    };
+    const Case cases[] = {
+        {"freedesktop screen saver", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":7"}}, "exit 0", 0,
+         {"org.freedesktop.ScreenSaver"}},
+        {"GNOME's when the freedesktop one is missing", {{"XDG_SESSION_TYPE", "wayland"}},
+         "case \"$*\" in *org.gnome.ScreenSaver*) exit 0;; esac; exit 1", 0,
+         {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}},
+        {"neither answers", {{"WAYLAND_DISPLAY", "wayland-0"}}, "exit 1", 69,
+         {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(recorded);
+        fs::create_directories(recorded);
+        write_script(fakes / "gdbus",
+                     "echo \"$*\" >> '" + (recorded / "gdbus.log").string() + "'\n" + c.gdbus_script + "\n");
+        auto done = stand_in("caffeinate", {"-u", "-t", "5"}, c.env);
+        EXPECT_EQ(done.exit_code, c.exit_code) << c.what << ": " << done.err;
+        const std::string log = read_file(recorded / "gdbus.log");
+        std::vector<const char*> asked;
+        for (const char* name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
+            if (log.find(std::string("--dest ") + name) != std::string::npos) asked.push_back(name);
+        EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.end()),
+                  std::vector<std::string>(c.destinations.begin(), c.destinations.end()))
+            << c.what << ": " << log;
+        EXPECT_TRUE(records(recorded, "xset").empty()) << c.what << ": xset was used on Wayland";
+        if (c.exit_code != 0) EXPECT_NE(done.err.find("cannot wake the screen"), std::string::npos) << done.err;
+    }
 }
 
 TEST_F(StandInTest, CaffeinateFailsClearlyWithoutItsFacility) {

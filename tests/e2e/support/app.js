@@ -35,7 +35,8 @@ function makeHome(prefix = 'solvane-e2e-') {
 // and then executes the app keeps the app's process id.
 function launch(file, { display, home, extraEnv = {}, args = [] }) {
   const env = { ...process.env, ...home.env, ...extraEnv };
-  delete env.WAYLAND_DISPLAY;
+  // The app runs on the test's own display, Wayland only when asked for.
+  if (!('WAYLAND_DISPLAY' in extraEnv)) delete env.WAYLAND_DISPLAY;
   // The machine's session bus stays out, and so does one started on demand
   // for the X display (dbus-launch's autolaunch would outlive the app and
   // start desktop services inside the temporary home): without a private bus

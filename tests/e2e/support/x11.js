@@ -11,9 +11,10 @@ const SCREEN = { width: 1280, height: 1024 };  // as scripts/xvfb.sh sets it up
 // machine, and reports it on descriptor 3.
 const XVFB_SCRIPT = path.join(__dirname, '..', '..', '..', 'scripts', 'xvfb.sh');
 
-function startXvfb() {
+// `args` go to Xvfb after the script's own (a later -screen replaces its size).
+function startXvfb(args = []) {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn(XVFB_SCRIPT, [], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    const xvfb = spawn(XVFB_SCRIPT, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let text = '';
     let errors = '';
     xvfb.stderr.on('data', (chunk) => { errors += chunk; });
