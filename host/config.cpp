@@ -2,6 +2,7 @@
 
 #include "host/icon.hpp"
 #include "host/permissions.hpp"
+#include "injected/ringing-details.js.hpp"
 
 namespace solvane {
 namespace {
@@ -17,21 +18,14 @@ constexpr const char* kContentPolicy =
     "media-src 'self'";
 
 // The page titles itself "Alarm" while an alarm rings; the notification then
-// names the alarm and its time as the ringing overlay shows them, and offers
-// Snooze only where the overlay does.
-constexpr const char* kRingingDetails = R"js((() => {
-  const text = (id) => { const e = document.getElementById(id); return e ? e.textContent.trim() : ''; };
-  const snooze = document.getElementById('snooze-btn');
-  const actions = snooze && getComputedStyle(snooze).display !== 'none' ? ['snooze', 'stop'] : ['stop'];
-  return JSON.stringify({ title: text('alarm-display-label'), body: text('alarm-display-time'), actions });
-})())js";
+// takes its texts from injected/ringing-details.js.
 
 shell::AttentionConfig ringing_attention() {
     shell::AttentionConfig a;
     a.page_title = "Alarm";
     a.action_event = "solvane-notification-action";
     a.actions = {{"snooze", "Snooze"}, {"stop", "Stop"}};
-    a.details_script = kRingingDetails;
+    a.details_script = std::string(kRingingDetailsScript);
     return a;
 }
 

@@ -15,8 +15,8 @@ shell::CommandResult prevent_sleep(const Context& ctx, std::uint32_t minutes) {
     const std::uint32_t seconds = minutes * 60;
     // -w ties the hold to this process: it ends when the host ends, however
     // it ends (a crash or SIGKILL included), not hours later.
-    auto started = ctx.start_program("caffeinate", {"-d", "-t", std::to_string(seconds), "-w", std::to_string(getpid())},
-                                     ctx.child_env);
+    auto started = ctx.start_program(
+        "caffeinate", {"-d", "-t", std::to_string(seconds), "-w", std::to_string(getpid())}, ctx.child_env);
     if (!started) return shell::CommandResult::failure("Fehler: " + started.error());
     // The new hold runs before the one it renews is ended, so there is no
     // gap; a call with 0 minutes (the switch turned off) thus ends the hold.

@@ -234,7 +234,8 @@ std::expected<Finished, std::string> run_captured(const std::string& program, co
     std::array<char, 4096> buf{};
     bool timed_out = false;
     while (open_count > 0 || !exited) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
             break;

@@ -96,7 +96,8 @@ shell::CommandResult schedule_wake(const Context& ctx, std::uint8_t hour, std::u
         (void)create_folder(active.data_dir);  // a failure shows in the write below
     }
     const auto mode = active.per_account ? std::optional<mode_t>(wake::kAccountScheduleMode) : std::nullopt;
-    if (auto written = wake::replace_file(active.schedule_dir, active.schedule_name, wake::schedule_text(schedule), mode);
+    if (auto written =
+            wake::replace_file(active.schedule_dir, active.schedule_name, wake::schedule_text(schedule), mode);
         !written)
         return shell::CommandResult::failure("Write error: " + written.error());
     return shell::CommandResult::success("Aufwachen geplant für " + next_wake);

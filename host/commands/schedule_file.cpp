@@ -34,7 +34,8 @@ std::expected<void, std::string> trusted(const std::filesystem::path& dir, uid_t
     if (S_ISLNK(st.st_mode)) return std::unexpected(dir.string() + " is a link, not a folder");
     if (!S_ISDIR(st.st_mode)) return std::unexpected(std::strerror(ENOTDIR));
     if (st.st_uid != 0 && st.st_uid != uid)
-        return std::unexpected(dir.string() + " belongs to another account (user id " + std::to_string(st.st_uid) + ")");
+        return std::unexpected(dir.string() + " belongs to another account (user id " + std::to_string(st.st_uid) +
+                               ")");
     return {};
 }
 

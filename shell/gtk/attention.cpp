@@ -74,7 +74,7 @@ void send_notification(WindowEntry& entry, const json& details) {
                                               (std::string("app.") + kActionName).c_str(), "s", action.id.c_str());
     }
     g_application_send_notification(G_APPLICATION(entry.session->app.get()), notification_id(entry).c_str(),
-                                     notification.get());
+                                    notification.get());
 }
 
 struct DetailsRequest {

@@ -46,7 +46,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const char* uri = webkit_web_view_get_uri(entry.view);
     if (uri == nullptr || !is_app_uri(session.config.scheme, uri)) {
         // Only the app's own document may reach the program.
-        send(reply, jsc_value_get_context(value), {{"ok", false}, {"error", "the bridge is not available on this page"}});
+        send(reply, jsc_value_get_context(value),
+             {{"ok", false}, {"error", "the bridge is not available on this page"}});
     } else if (session.command_queue && is_command_message(message)) {
         // The page's promise stays pending while the command runs; the
         // window goes on drawing meanwhile.

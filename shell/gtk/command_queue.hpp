@@ -14,7 +14,7 @@ namespace shell::gtk {
 
 class CommandQueue {
 public:
-    using Job = std::function<nlohmann::ordered_json()>;     // runs on the command thread
+    using Job = std::function<nlohmann::ordered_json()>;         // runs on the command thread
     using Answer = std::function<void(nlohmann::ordered_json)>;  // runs on the main loop
 
     CommandQueue();

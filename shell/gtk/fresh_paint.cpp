@@ -20,7 +20,6 @@ constexpr guint kRestoreMs = 60;
 // What the page's beat sends; a change sends an empty text.
 constexpr std::string_view kBeat = "beat";
 
-
 gboolean restore_size(gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     entry.fresh_paint_restore = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "injected/input-shape.js.hpp"
 #include "user_script.hpp"
 
 namespace shell::gtk {
@@ -20,47 +21,11 @@ constexpr int kInputAlpha = 26;
 // at least half painted are kept.
 constexpr int kShownAlpha = 128;
 
-// Page side: tells the host when the boxes of what is shown may have moved:
-// a class, inline style or hidden flag changed, a transition or animation
-// ended, the fonts came. Text changes (the clock's digits) and running
-// animations (the colon) leave the boxes as they are and send nothing; an
-// unchanged set of boxes is not sent again. Resizes are left out: the
-// window's size is fixed, and the fresh-paint beat resizes the view by a
-// pixel many times a second while an alarm shakes.
-constexpr const char* kWatcher = R"JS(
-(function () {
-    'use strict';
-    var timer = null;
-    var last = '';
-    function boxes() {
-        var list = [];
-        var all = document.body ? document.body.getElementsByTagName('*') : [];
-        for (var i = 0; i < all.length; i++) {
-            var r = all[i].getBoundingClientRect();
-            if (r.width > 0 && r.height > 0) list.push(Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height));
-        }
-        return list.join(',');
-    }
-    function check() {
-        timer = null;
-        var now = boxes();
-        if (now === last) return;
-        last = now;
-        window.webkit.messageHandlers.__shell_shape.postMessage('');
-    }
-    function soon() { if (timer === null) timer = setTimeout(check, 150); }
-    document.addEventListener('DOMContentLoaded', function () {
-        new MutationObserver(soon).observe(document.documentElement,
-            { attributes: true, subtree: true, attributeFilter: ['class', 'style', 'hidden'] });
-        ['transitionend', 'animationend', 'animationcancel'].forEach(function (name) {
-            document.addEventListener(name, soon, true);
-        });
-        if (document.fonts) document.fonts.ready.then(soon);
-        soon();
-    });
-    window.addEventListener('load', soon);
-})();
-)JS";
+// Page side (kInputShapeScript, injected/input-shape.js): tells the host when the boxes of what is shown may have
+// moved: a class, inline style or hidden flag changed, a transition or animation ended, the fonts came. Text changes
+// (the clock's digits) and running animations (the colon) leave the boxes as they are and send nothing; an unchanged
+// set of boxes is not sent again. Resizes are left out: the window's size is fixed, and the fresh-paint beat resizes
+// the view by a pixel many times a second while an alarm shakes.
 
 using RegionPtr = std::unique_ptr<cairo_region_t, ReleaseWith<cairo_region_destroy>>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, ReleaseWith<cairo_surface_destroy>>;
@@ -198,7 +163,7 @@ void on_composited_changed(GtkWidget*, gpointer data) {
 }  // namespace
 
 void install_input_shape(WindowEntry& entry, WebKitUserContentManager* content) {
-    add_app_script(content, entry.session->config.scheme, kWatcher);
+    add_app_script(content, entry.session->config.scheme, std::string(kInputShapeScript));
     webkit_user_content_manager_register_script_message_handler(content, kHandler);
     g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_change),
                      &entry);

@@ -94,8 +94,7 @@ namespace {
 // open folder `to`, never through a link and never reading anything else (a
 // FIFO would block, a device could be endless); `budget` is what may still be
 // copied.
-std::expected<void, std::string> copy_tree(int from, int to, const fs::path& shown, std::uintmax_t& budget,
-                                           int depth) {
+std::expected<void, std::string> copy_tree(int from, int to, const fs::path& shown, std::uintmax_t& budget, int depth) {
     if (depth > 8) return std::unexpected("too deeply nested: " + shown.string());
     DIR* listing = ::fdopendir(::dup(from));
     if (listing == nullptr) return std::unexpected(describe(shown, "cannot list", errno));
@@ -108,7 +107,8 @@ std::expected<void, std::string> copy_tree(int from, int to, const fs::path& sho
         if (S_ISDIR(st.st_mode)) {
             const Fd sub(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (sub.get() < 0) return std::unexpected(describe(shown / name, "cannot open", errno));
-            if (::mkdirat(to, name.c_str(), 0700) != 0) return std::unexpected(describe(shown / name, "cannot copy", errno));
+            if (::mkdirat(to, name.c_str(), 0700) != 0)
+                return std::unexpected(describe(shown / name, "cannot copy", errno));
             const Fd sub_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (sub_to.get() < 0) return std::unexpected(describe(shown / name, "cannot copy", errno));
             if (auto copied = copy_tree(sub.get(), sub_to.get(), shown / name, budget, depth + 1); !copied)
@@ -188,7 +188,8 @@ std::expected<OwnedFolder, std::string> copy_data_folder(const fs::path& source,
         const std::string sub(part);
         const Fd in(::openat(from.get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (in.get() < 0) continue;  // none, or not a plain folder: nothing of it is read
-        if (::mkdirat(to.get(), sub.c_str(), 0700) != 0) return std::unexpected(describe(folder.path() / sub, "cannot create", errno));
+        if (::mkdirat(to.get(), sub.c_str(), 0700) != 0)
+            return std::unexpected(describe(folder.path() / sub, "cannot create", errno));
         const Fd out(::openat(to.get(), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (out.get() < 0) return std::unexpected(describe(folder.path() / sub, "cannot open", errno));
         if (auto copied = copy_tree(in.get(), out.get(), source / sub, budget, 0); !copied)

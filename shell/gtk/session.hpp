@@ -40,7 +40,7 @@ struct WindowEntry {
     GtkWidget* popup_menu = nullptr;  // attached to window, destroyed with it
     PressRecord last_press;
     CrashRecovery crash_recovery;
-    guint pending_reload = 0;       // GLib source of a reload put off after repeated crashes
+    guint pending_reload = 0;  // GLib source of a reload put off after repeated crashes
     CrashRecovery::Clock::time_point reload_due{};
     guint fresh_paint_restore = 0;  // pending size restore of a store refresh
     bool attention = false;         // the page's title asks for attention now

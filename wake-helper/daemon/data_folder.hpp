@@ -24,10 +24,10 @@ public:
     // One account's schedule file as found in a round.
     struct AccountFile {
         std::string name;
-        uid_t uid = 0;    // the account its name stands for
-        uid_t owner = 0;  // who made the entry: the one a log line is charged to
+        uid_t uid = 0;                                 // the account its name stands for
+        uid_t owner = 0;                               // who made the entry: the one a log line is charged to
         std::expected<std::string, std::string> text;  // the error: why it is refused
-        bool removed = false;  // a plant of another account, taken away
+        bool removed = false;                          // a plant of another account, taken away
     };
     struct Schedules {
         std::optional<std::string> problem;  // the folders themselves cannot be trusted

@@ -30,10 +30,10 @@ void FolderWatch::arm() {
                                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
     }
     if (schedules_watch_ < 0) {
-        schedules_watch_ = ::inotify_add_watch(inotify_.get(), (dir_ / wake::kSchedulesFolder).c_str(),
-                                               IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
-                                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                                   IN_DONT_FOLLOW);
+        schedules_watch_ =
+            ::inotify_add_watch(inotify_.get(), (dir_ / wake::kSchedulesFolder).c_str(),
+                                IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_ATTRIB |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
     }
     if (parent_watch_ < 0) {
         parent_watch_ =
@@ -101,8 +101,8 @@ FolderWatch::Woken FolderWatch::wait(BootClock::time_point deadline, int stop_fd
     at.it_value.tv_nsec = static_cast<long>(duration_cast<nanoseconds>(since_boot - whole).count());
     // Without the timer, poll's timeout below still ends the wait, only
     // later when the machine slept in between.
-    const bool timed = timer_ && at.it_value.tv_sec > 0 &&
-                       ::timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &at, nullptr) == 0;
+    const bool timed =
+        timer_ && at.it_value.tv_sec > 0 && ::timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &at, nullptr) == 0;
     for (;;) {
         arm();
         const auto left = ceil<milliseconds>(deadline - BootClock::now());

@@ -158,8 +158,8 @@ TEST(AutostartEntry, LinksInsideTheHomeAreFollowedAndLinksOutOfItAreNot) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& home, const fs::path& outside)> lay_out;
-        bool writes;       // enable succeeds and is_enabled reads it back
-        const char* lands; // where the entry's text ends up, relative to home (or "outside/...")
+        bool writes;        // enable succeeds and is_enabled reads it back
+        const char* lands;  // where the entry's text ends up, relative to home (or "outside/...")
     };
     const Case cases[] = {
         {"plain folders", [](const fs::path&, const fs::path&) {}, true, ".config/autostart/app.desktop"},

@@ -30,10 +30,9 @@ TEST(EmbeddedPage, HoldsThePageAndItsTypefaceAndServesThemUncompressed) {
     std::vector<std::string> keys;
     for (const auto& file : assets.files) keys.push_back(file.key);
     std::ranges::sort(keys);
-    EXPECT_EQ(keys, (std::vector<std::string>{"/alarm-manager.js", "/app.js", "/audio-player.js",
-                                              "/fonts/orbitron-latin-400-normal.woff2",
-                                              "/fonts/orbitron-latin-700-normal.woff2", "/index.html",
-                                              "/storage.js", "/styles.css"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "/alarm-manager.js", "/app.js", "/audio-player.js", "/fonts/orbitron-latin-400-normal.woff2",
+                        "/fonts/orbitron-latin-700-normal.woff2", "/index.html", "/storage.js", "/styles.css"}));
 
     const auto policy = solvane::app_config().csp;
     for (const auto& [request, file, type] :
@@ -42,7 +41,8 @@ TEST(EmbeddedPage, HoldsThePageAndItsTypefaceAndServesThemUncompressed) {
           std::tuple{"/audio-player.js", "audio-player.js", "text/javascript"},
           std::tuple{"/alarm-manager.js", "alarm-manager.js", "text/javascript"},
           std::tuple{"/app.js", "app.js", "text/javascript"},
-          std::tuple{"/fonts/orbitron-latin-700-normal.woff2", "fonts/orbitron-latin-700-normal.woff2", "font/woff2"}}) {
+          std::tuple{"/fonts/orbitron-latin-700-normal.woff2", "fonts/orbitron-latin-700-normal.woff2",
+                     "font/woff2"}}) {
         const auto response = shell::serve(policy, assets, request);
         EXPECT_EQ(response.body, page_file(file)) << request;
         EXPECT_EQ(response.content_type, type) << request;

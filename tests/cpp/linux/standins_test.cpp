@@ -92,12 +92,20 @@ TEST_F(StandInTest, CaffeinateWakesAWaylandDisplayThroughTheScreenSaverNotXset) 
         std::vector<const char*> destinations;
     };
     const Case cases[] = {
-        {"freedesktop screen saver", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":7"}}, "exit 0", 0,
+        {"freedesktop screen saver",
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":7"}},
+         "exit 0",
+         0,
          {"org.freedesktop.ScreenSaver"}},
-        {"GNOME's when the freedesktop one is missing", {{"XDG_SESSION_TYPE", "wayland"}},
-         "case \"$*\" in *org.gnome.ScreenSaver*) exit 0;; esac; exit 1", 0,
+        {"GNOME's when the freedesktop one is missing",
+         {{"XDG_SESSION_TYPE", "wayland"}},
+         "case \"$*\" in *org.gnome.ScreenSaver*) exit 0;; esac; exit 1",
+         0,
          {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}},
-        {"neither answers", {{"WAYLAND_DISPLAY", "wayland-0"}}, "exit 1", 69,
+        {"neither answers",
+         {{"WAYLAND_DISPLAY", "wayland-0"}},
+         "exit 1",
+         69,
          {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}},
     };
     for (const Case& c : cases) {
@@ -148,7 +156,8 @@ TEST_F(StandInTest, CaffeinateWithAProcessToWatchHoldsUntilItEnds) {
         Args args;
         Args holder;
     } cases[] = {
-        {{"-d", "-t", "43200", "-w", "4242"}, {"timeout", "--foreground", "43200", "tail", "--pid=4242", "-f", "/dev/null"}},
+        {{"-d", "-t", "43200", "-w", "4242"},
+         {"timeout", "--foreground", "43200", "tail", "--pid=4242", "-f", "/dev/null"}},
         {{"-d", "-t", "0", "-w", "4242"}, {"sleep", "0"}},
     };
     for (const auto& c : cases) {
@@ -180,11 +189,11 @@ TEST_F(StandInTest, CaffeinateWithAProcessToWatchHoldsUntilItEnds) {
 
 TEST_F(StandInTest, CaffeinateRefusesOtherForms) {
     write_recording_tool(fakes, "systemd-inhibit", recorded);
-    for (const Args& args : {Args{}, Args{"-d"}, Args{"-d", "-t"}, Args{"-i", "-t", "5"}, Args{"-d", "-t", "1.5"},
-                             Args{"-d", "-t", "-5"}, Args{"-d", "-x", "5"}, Args{"-d", "-t", "5", "extra"},
-                             Args{"-d", "-t", "5", "-w"}, Args{"-d", "-t", "5", "-w", "0"},
-                             Args{"-d", "-t", "5", "-w", "1x"}, Args{"-u", "-t", "5", "-w", "1"},
-                             Args{"-d", "-t", "5", "-x", "1"}}) {
+    for (const Args& args :
+         {Args{}, Args{"-d"}, Args{"-d", "-t"}, Args{"-i", "-t", "5"}, Args{"-d", "-t", "1.5"}, Args{"-d", "-t", "-5"},
+          Args{"-d", "-x", "5"}, Args{"-d", "-t", "5", "extra"}, Args{"-d", "-t", "5", "-w"},
+          Args{"-d", "-t", "5", "-w", "0"}, Args{"-d", "-t", "5", "-w", "1x"}, Args{"-u", "-t", "5", "-w", "1"},
+          Args{"-d", "-t", "5", "-x", "1"}}) {
         auto done = stand_in("caffeinate", args);
         EXPECT_EQ(done.exit_code, 64);
         EXPECT_NE(done.err.find("usage: caffeinate"), std::string::npos);

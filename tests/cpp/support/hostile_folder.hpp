@@ -22,7 +22,7 @@ struct HostileState {
     // $OUT is a folder writable by nobody outside the data folder.
     std::string plant;
     bool in_parent = false;
-    bool breaks_log = false;    // helper.log can no longer be used
+    bool breaks_log = false;     // helper.log can no longer be used
     bool breaks_folder = false;  // no schedule in the folder can be used
     // The write of the account's schedule is refused, with this prefix from
     // update_wake_schedule (nullptr: it succeeds).

@@ -95,9 +95,8 @@ TEST_F(ProcessTest, OutputBeyondTheCapIsReadAndDropped) {
 
 TEST_F(ProcessTest, StopEndsTheWholeGroupAndLeavesNoZombie) {
     const auto pids = tmp / "pids";
-    write_script(fakes / "holder",
-                 "sleep 600 & echo \"$$ $!\" > '" + pids.string() + ".tmp'; mv '" + pids.string() + ".tmp' '" +
-                     pids.string() + "'; wait");
+    write_script(fakes / "holder", "sleep 600 & echo \"$$ $!\" > '" + pids.string() + ".tmp'; mv '" + pids.string() +
+                                       ".tmp' '" + pids.string() + "'; wait");
     auto started = commands::start_detached("holder", {}, env());
     ASSERT_TRUE(started) << started.error();
     ASSERT_TRUE(eventually([&] { return fs::exists(pids); }));
@@ -120,7 +119,8 @@ TEST_F(ProcessTest, ChildrenStartWithNoSignalBlockedOrIgnored) {
     sigemptyset(&block);
     sigaddset(&block, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &block, &old);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGHUP, &ignore, &previous);
     write_script(fakes / "masks", "exec grep -E '^(SigBlk|SigIgn)' /proc/self/status");

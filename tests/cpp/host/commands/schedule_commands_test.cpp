@@ -61,7 +61,8 @@ TEST_F(ScheduleTest, UpdateWritesTheRecordAndAnswers) {
         {{{"nextWake", "2026-03-09T06:45:00"}, {"alarmTime", "06:45"}, {"label", "Say \"hi\"\nÄrger"}},
          "Wake-Schedule aktualisiert: 2026-03-09T06:45:00",
          "{\n  \"nextWake\": \"2026-03-09T06:45:00\",\n  \"enabled\": true,\n  \"alarmTime\": \"06:45\",\n"
-         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\",\n  \"nextWakeEpoch\": " + tokyo_0645 + "\n}"},
+         "  \"label\": \"Say \\\"hi\\\"\\nÄrger\",\n  \"nextWakeEpoch\": " +
+             tokyo_0645 + "\n}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());

@@ -41,15 +41,21 @@ TEST(CommandQueue, ACallThatWaitsLeavesTheMainLoopRunningAndAnswersComeInOrder) 
     queue.push(
         [&] {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!loop_ran && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!loop_ran && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return ordered_json(loop_ran ? "waited" : "starved");
         },
         record);
     queue.push([] { return ordered_json("second"); }, record);
     queue.push([]() -> ordered_json { throw std::runtime_error("broken"); },
                [&](ordered_json value) { answers.push_back(value.dump()); });
-    g_timeout_add(10, [](gpointer flag) { static_cast<std::atomic<bool>*>(flag)->store(true); return G_SOURCE_REMOVE; },
-                  &loop_ran);
+    g_timeout_add(
+        10,
+        [](gpointer flag) {
+            static_cast<std::atomic<bool>*>(flag)->store(true);
+            return G_SOURCE_REMOVE;
+        },
+        &loop_ran);
     iterate_until([&] { return answers.size() == 3; });
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_EQ(answers[0], "waited");
@@ -64,13 +70,21 @@ TEST(CommandQueue, CallsNotStartedWhenItGoesAreDroppedUnanswered) {
     int answered = 0;
     {
         CommandQueue queue;
-        queue.push([&] {
-            started = true;
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ++ran;
-            return ordered_json(1);
-        }, [&](ordered_json) { ++answered; });
-        for (int i = 0; i < 3; ++i) queue.push([&] { ++ran; return ordered_json(2); }, [&](ordered_json) { ++answered; });
+        queue.push(
+            [&] {
+                started = true;
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ++ran;
+                return ordered_json(1);
+            },
+            [&](ordered_json) { ++answered; });
+        for (int i = 0; i < 3; ++i)
+            queue.push(
+                [&] {
+                    ++ran;
+                    return ordered_json(2);
+                },
+                [&](ordered_json) { ++answered; });
         // The first call runs before the queue goes.
         while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -114,10 +114,14 @@ TEST(ReadOnlyStorage, HostileDataFoldersCopyOnlyLocalStoragesRegularFiles) {
     };
     const Case cases[] = {
         {"a FIFO in local storage",
-         [](const fs::path& data, const fs::path&) { ASSERT_EQ(::mkfifo((data / "localstorage/pipe").c_str(), 0600), 0); },
+         [](const fs::path& data, const fs::path&) {
+             ASSERT_EQ(::mkfifo((data / "localstorage/pipe").c_str(), 0600), 0);
+         },
          true},
         {"a dangling link in local storage",
-         [](const fs::path& data, const fs::path&) { fs::create_symlink("/nonexistent/x", data / "localstorage/gone"); },
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("/nonexistent/x", data / "localstorage/gone");
+         },
          true},
         {"a link to a large folder",
          [](const fs::path& data, const fs::path& elsewhere) {
@@ -126,13 +130,16 @@ TEST(ReadOnlyStorage, HostileDataFoldersCopyOnlyLocalStoragesRegularFiles) {
              fs::create_directory_symlink(elsewhere / "big", data / "storage");
          },
          true},
-        {"a link to a file outside", [](const fs::path& data, const fs::path& elsewhere) {
+        {"a link to a file outside",
+         [](const fs::path& data, const fs::path& elsewhere) {
              write(elsewhere / "secret", "secret");
              fs::create_symlink(elsewhere / "secret", data / "localstorage" / "app_other_0.localstorage");
          },
          true},
         {"20 MB of other data beside local storage",
-         [](const fs::path& data, const fs::path&) { write(data / "WebKitCache" / "blob", std::string(20 << 20, 'c')); },
+         [](const fs::path& data, const fs::path&) {
+             write(data / "WebKitCache" / "blob", std::string(20 << 20, 'c'));
+         },
          true},
         {"20 MB in local storage itself",
          [](const fs::path& data, const fs::path&) {

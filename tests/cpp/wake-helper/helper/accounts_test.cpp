@@ -113,7 +113,9 @@ TEST_F(AccountsTest, EachAccountsWakeIsItsOwnAndTheEarlierOneWakes) {
     const std::string schedules = (data / "schedules").string();
     const std::string tried = as(kBen, [&] {
         std::string out;
-        auto note = [&](const char* what, bool ok) { out += std::string(what) + ":" + errno_name(ok ? 0 : errno) + " "; };
+        auto note = [&](const char* what, bool ok) {
+            out += std::string(what) + ":" + errno_name(ok ? 0 : errno) + " ";
+        };
         int fd = ::open(anna.c_str(), O_RDONLY);
         note("read", fd >= 0);
         fd = ::open(anna.c_str(), O_WRONLY);
@@ -130,8 +132,9 @@ TEST_F(AccountsTest, EachAccountsWakeIsItsOwnAndTheEarlierOneWakes) {
         note("folder", ::mkdir((data / "x").c_str(), 0755) == 0);
         return out;
     });
-    EXPECT_EQ(tried, "read:EACCES write:EACCES list:EACCES remove:EPERM replace:EPERM block:File exists log:EACCES "
-                     "folder:EACCES ");
+    EXPECT_EQ(tried,
+              "read:EACCES write:EACCES list:EACCES remove:EPERM replace:EPERM block:File exists log:EACCES "
+              "folder:EACCES ");
 
     // Each app sees its own schedule only.
     for (auto [uid, expected] : {std::pair{kAnna, "2099-01-02T07:30:00"}, std::pair{kBen, "2099-01-01T06:00:00"}}) {
@@ -188,7 +191,8 @@ TEST_F(AccountsTest, WhatIsPlantedUnderAnAccountsNameIsRefusedAndLoggedOnce) {
         {"Ben's link under Anna's name", kBen, "ln -s /dev/zero \"$F\"", "made by uid 65533, removed"},
         {"Anna's own link", kAnna, "ln -s /etc/passwd \"$F\"", "65534.json: is a symbolic link"},
         {"Anna's own FIFO", kAnna, "mkfifo \"$F\"", "65534.json: is not a regular file"},
-        {"a second hard link to Anna's file", kAnna, earlier + " > .a && ln .a \"$F\"", "65534.json: has more than one link"},
+        {"a second hard link to Anna's file", kAnna, earlier + " > .a && ln .a \"$F\"",
+         "65534.json: has more than one link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,8 +202,8 @@ TEST_F(AccountsTest, WhatIsPlantedUnderAnAccountsNameIsRefusedAndLoggedOnce) {
         const auto before = log_count(line);
         const auto done = commands::run_captured(
             "/usr/bin/setpriv",
-            {"--reuid=" + std::to_string(c.by), "--regid=" + std::to_string(c.by), "--clear-groups", "/bin/bash",
-             "-c", "cd \"$1\" && " + c.plant, "plant", (data / "schedules").string()},
+            {"--reuid=" + std::to_string(c.by), "--regid=" + std::to_string(c.by), "--clear-groups", "/bin/bash", "-c",
+             "cd \"$1\" && " + c.plant, "plant", (data / "schedules").string()},
             {{"F", wake::account_schedule_name(kAnna)}});
         ASSERT_TRUE(done && done->exit_code == 0) << (done ? done->err : done.error());
         EXPECT_TRUE(eventually([&] { return log_count(line) == before + 1; })) << read_file(data / "helper.log");
@@ -224,12 +228,12 @@ TEST_F(AccountsTest, OneAccountsFloodCannotPushTheOthersLinesOut) {
     RunningDaemon daemon(data, rtc);
     ASSERT_TRUE(daemon.running());
     // Ben plants under 300 other accounts' names, again and again.
-    const auto done = commands::run_captured(
-        "/usr/bin/setpriv",
-        {"--reuid=65533", "--regid=65533", "--clear-groups", "/bin/bash", "-c",
-         "cd \"$1\" && for i in $(seq 2000 2299); do echo '{}' > \"$i.json\"; done", "flood",
-         (data / "schedules").string()},
-        {});
+    const auto done =
+        commands::run_captured("/usr/bin/setpriv",
+                               {"--reuid=65533", "--regid=65533", "--clear-groups", "/bin/bash", "-c",
+                                "cd \"$1\" && for i in $(seq 2000 2299); do echo '{}' > \"$i.json\"; done", "flood",
+                                (data / "schedules").string()},
+                               {});
     ASSERT_TRUE(done && done->exit_code == 0) << (done ? done->err : done.error());
     EXPECT_TRUE(eventually([&] { return log_count("further lines held back") == 1; }))
         << read_file(data / "helper.log");

@@ -25,7 +25,7 @@ TEST(ReplaceFile, TakesPermissionBitsOnly) {
         mode_t result;
     };
     const Case cases[] = {
-        {0640, std::nullopt, 0640}, {06777, std::nullopt, 0777}, {01644, std::nullopt, 0644},
+        {0640, std::nullopt, 0640},  {06777, std::nullopt, 0777}, {01644, std::nullopt, 0644},
         {04755, std::nullopt, 0755}, {02700, std::nullopt, 0700}, {0644, 06777, 0777},
         {06777, 0600, 0600},
     };

@@ -7,8 +7,9 @@ namespace solvane::wake {
 namespace {
 
 TEST(WakeScheduleText, IsExactlyFiveIndentedLinesWithoutFinalLineFeed) {
-    EXPECT_EQ(schedule_text({}), "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null,\n"
-                                 "  \"nextWakeEpoch\": null\n}");
+    EXPECT_EQ(schedule_text({}),
+              "{\n  \"nextWake\": null,\n  \"enabled\": false,\n  \"alarmTime\": null,\n  \"label\": null,\n"
+              "  \"nextWakeEpoch\": null\n}");
     EXPECT_EQ(schedule_text({"2026-03-09T06:45:00", true, "06:45", "Früh \"los\"\nja\\nein\t\x01/", 1773038700}),
               "{\n  \"nextWake\": \"2026-03-09T06:45:00\",\n  \"enabled\": true,\n  \"alarmTime\": \"06:45\",\n"
               "  \"label\": \"Früh \\\"los\\\"\\nja\\\\nein\\t\\u0001/\",\n  \"nextWakeEpoch\": 1773038700\n}");
