@@ -355,6 +355,8 @@ test('deleting or switching off an alarm cancels its snooze; an edit rings the e
         } else {
           assert.equal(page.tones.length, 1);
         }
+        // Let the schedule's sync, started by the ring, answer before the page goes.
+        await page.flush();
       } finally {
         page.close();
       }
@@ -434,6 +436,7 @@ test('a pending snooze is part of the wake schedule', async (t) => {
         page.clock.setSystemTime(due - (due % MINUTE));
         page.clock.tick(5 * SECOND);
         assert.equal(page.ringing(), true);
+        await page.flush();
       } finally {
         page.close();
       }

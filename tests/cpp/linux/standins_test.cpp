@@ -123,7 +123,9 @@ TEST_F(StandInTest, CaffeinateWakesAWaylandDisplayThroughTheScreenSaverNotXset) 
                   std::vector<std::string>(c.destinations.begin(), c.destinations.end()))
             << c.what << ": " << log;
         EXPECT_TRUE(records(recorded, "xset").empty()) << c.what << ": xset was used on Wayland";
-        if (c.exit_code != 0) EXPECT_NE(done.err.find("cannot wake the screen"), std::string::npos) << done.err;
+        if (c.exit_code != 0) {
+            EXPECT_NE(done.err.find("cannot wake the screen"), std::string::npos) << done.err;
+        }
     }
 }
 
