@@ -57,7 +57,7 @@ const shell::CheckItem& login_item(const shell::Menu& menu) {
 TEST(StartAtLogin, WritesAndRemovesTheEntryForTheInstalledCommand) {
     solvane::testing::TempDir home("login-item");
     const fs::path file = home / "config/autostart/app.solvane.clock.desktop";
-    const auto menu = solvane::build_menu_for(solvane::app_config(), {file, "/usr/bin/solvane"});
+    const auto menu = solvane::build_menu_for(solvane::app_config(), {file, home.path(), "/usr/bin/solvane"});
     ASSERT_TRUE(menu.has_value());
     const auto& item = login_item(*menu);
     EXPECT_EQ(item.id, "start-at-login");
@@ -83,7 +83,7 @@ TEST(StartAtLogin, WritesAndRemovesTheEntryForTheInstalledCommand) {
 TEST(StartAtLogin, IsOffAndRefusedWhenNotRunningInstalled) {
     solvane::testing::TempDir home("login-item");
     const fs::path file = home / "autostart/app.solvane.clock.desktop";
-    const auto menu = solvane::build_menu_for(solvane::app_config(), {file, std::nullopt});
+    const auto menu = solvane::build_menu_for(solvane::app_config(), {file, home.path(), std::nullopt});
     const auto& item = login_item(*menu);
     EXPECT_FALSE(item.enabled());
     const auto refused = item.set(true);

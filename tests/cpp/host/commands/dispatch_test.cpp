@@ -12,7 +12,13 @@ namespace {
 
 using nlohmann::json;
 
-class DispatchTest : public CommandTest {};
+class DispatchTest : public CommandTest {
+protected:
+    // This account's own schedule.
+    fs::path schedule_file() const {
+        return in_root("/Users/Shared/Solvane/schedules") / wake::account_schedule_name(ctx.uid);
+    }
+};
 
 TEST_F(DispatchTest, DeclinesNamesThatAreNotExactlyACommand) {
     for (const char* name : {"Wake_Screen", "wake_screen ", "WAKE_SCREEN", "wakeScreen", "", "prevent-sleep"})
@@ -75,17 +81,19 @@ TEST_F(DispatchTest, ExtraKeysChangeNothing) {
 
 TEST_F(DispatchTest, EmptyObjectForUpdateWakeScheduleIsThreeNulls) {
     const auto empty = run("update_wake_schedule", json::object());
-    const auto schedule = read_file(in_root("/Users/Shared/Solvane/schedule.json"));
+    const auto schedule = read_file(schedule_file());
+    ASSERT_NE(schedule, "");
     const auto nulls = run("update_wake_schedule", {{"nextWake", nullptr}, {"alarmTime", nullptr}, {"label", nullptr}});
     EXPECT_TRUE(empty.ok);
     EXPECT_EQ(empty.value, nulls.value);
-    EXPECT_EQ(schedule, read_file(in_root("/Users/Shared/Solvane/schedule.json")));
+    EXPECT_EQ(schedule, read_file(schedule_file()));
 }
 
 TEST_F(DispatchTest, ArgumentsThatAreNoObjectAreAnErrorNotNoArguments) {
-    const auto file = in_root("/Users/Shared/Solvane/schedule.json");
+    const auto file = schedule_file();
     ASSERT_TRUE(run("update_wake_schedule", {{"nextWake", "2099-01-01T07:30:00"}}).ok);
     const auto before = read_file(file);
+    ASSERT_NE(before, "");
     for (const json& args :
          {json::array(), json::array({"2099-01-01T07:30:00"}), json("x"), json(5), json(nullptr), json(true)}) {
         SCOPED_TRACE(args.dump());
@@ -101,11 +109,13 @@ TEST_F(DispatchTest, ArgumentsThatAreNoObjectAreAnErrorNotNoArguments) {
 }
 
 TEST_F(DispatchTest, ARefusedScheduleIsNeitherWrittenNorAnsweredAsWritten) {
-    const auto file = in_root("/Users/Shared/Solvane/schedule.json");
+    const auto file = schedule_file();
     ASSERT_TRUE(run("update_wake_schedule", {{"nextWake", "2099-01-01T07:30:00"}}).ok);
     const auto before = read_file(file);
-    // The record's other bytes plus this label make one byte over the bound.
-    const std::size_t other = wake::schedule_text({"2099-01-02T07:30:00", true, "07:30", ""}).size();
+    // The record's other bytes plus this label make one byte over the bound;
+    // the instant of any moment in 2099 has ten digits, whatever the zone.
+    const std::size_t other =
+        wake::schedule_text({"2099-01-02T07:30:00", true, "07:30", "", std::int64_t{4070935800}}).size();
     const std::string label(wake::kMaxScheduleBytes + 1 - other, 'x');
     auto refused =
         run("update_wake_schedule", {{"nextWake", "2099-01-02T07:30:00"}, {"alarmTime", "07:30"}, {"label", label}});

@@ -145,7 +145,10 @@ TEST_F(StandInInstallTest, ShippedScriptsInstallAndRemoveTheHelper) {
     EXPECT_TRUE(install.ok) << install.value;
     EXPECT_EQ(run("is_wake_helper_installed").value, json(true));
     EXPECT_TRUE(fs::exists(in_root("/etc/systemd/system/app.solvane.wakehelper.service")));
-    EXPECT_EQ(fs::status(in_root("/Users/Shared/Solvane")).permissions(), fs::perms::all);
+    // Root's and closed to others; each account writes only in schedules/.
+    EXPECT_EQ(fs::status(in_root("/Users/Shared/Solvane")).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
     auto calls = records(recorded, "systemctl");
     EXPECT_NE(std::ranges::find(calls, std::vector<std::string>{"restart", "app.solvane.wakehelper.service"}),
               calls.end());
