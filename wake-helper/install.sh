@@ -7,12 +7,21 @@
 set -u
 
 HERE=$(dirname "${BASH_SOURCE[0]}")
+# Installed, this script runs as root: common.sh is read only when it and
+# its folder are root's alone (then refuse_unless_roots checks the rest).
+if [ "$(cd -P -- "$HERE" && pwd)" = "$(cd -P -- "${SOLVANE_INSTALL_ROOT:-}/usr/libexec/solvane/helpers" 2>/dev/null && pwd)" ] &&
+    [ -n "$(find "$HERE/" "$HERE/common.sh" -maxdepth 0 \( ! -uid 0 -o -perm /022 -o ! -type f ! -type d \) -print 2>&1)" ]; then
+    echo "install.sh: refusing to run as root: $HERE/common.sh or its folder is not root's alone" >&2
+    exit 1
+fi
 . "$HERE/common.sh" || { echo "install.sh: common.sh missing beside it" >&2; exit 1; }
+refuse_unless_roots "$HERE"
 . "$HERE/data_folder.sh" || fail "data_folder.sh missing beside it"
 
 [ $# -ge 1 ] && [ -n "$1" ] || fail "usage: install.sh HELPERS_FOLDER"
 SOURCE=$1
 [ -d "$SOURCE" ] || fail "helpers folder not found: $SOURCE"
+refuse_unless_roots "$SOURCE"
 [ -f "$SOURCE/SolvaneWakeHelper" ] || fail "helper program missing from $SOURCE"
 [ -f "$SOURCE/$LABEL.plist" ] || fail "job description missing from $SOURCE"
 SYSTEM=$(uname -s)

@@ -5,7 +5,16 @@
 # failed, and that failure is still reported.
 set -u
 
-. "$(dirname "${BASH_SOURCE[0]}")/common.sh" || { echo "uninstall.sh: common.sh missing beside it" >&2; exit 1; }
+HERE=$(dirname "${BASH_SOURCE[0]}")
+# Installed, this script runs as root: common.sh is read only when it and
+# its folder are root's alone (then refuse_unless_roots checks the rest).
+if [ "$(cd -P -- "$HERE" && pwd)" = "$(cd -P -- "${SOLVANE_INSTALL_ROOT:-}/usr/libexec/solvane/helpers" 2>/dev/null && pwd)" ] &&
+    [ -n "$(find "$HERE/" "$HERE/common.sh" -maxdepth 0 \( ! -uid 0 -o -perm /022 -o ! -type f ! -type d \) -print 2>&1)" ]; then
+    echo "uninstall.sh: refusing to run as root: $HERE/common.sh or its folder is not root's alone" >&2
+    exit 1
+fi
+. "$HERE/common.sh" || { echo "uninstall.sh: common.sh missing beside it" >&2; exit 1; }
+refuse_unless_roots "$HERE"
 
 problems=()
 

@@ -27,7 +27,8 @@ function has(tool) {
 
 function skipReason() {
   if (process.getuid() !== 0) return 'not root: this test installs and removes the package system-wide';
-  const missing = ['dpkg', 'apt-get', 'cpack', 'dpkg-shlibdeps', 'desktop-file-validate', 'appstreamcli', 'flock']
+  const missing = ['dpkg', 'apt-get', 'cpack', 'dpkg-shlibdeps', 'desktop-file-validate', 'appstreamcli', 'flock',
+    'xmllint']
     .filter((tool) => !has(tool));
   if (missing.length) return `missing tools: ${missing.join(', ')}`;
   if (!fs.existsSync(path.join(app.BUILD, 'CPackConfig.cmake'))) return `no CPack configuration in ${app.BUILD}`;
@@ -170,6 +171,45 @@ for size in (32, 128, 256):
 `, APP_ID], { env: { ...process.env, DISPLAY: xvfb.display } });
     assert.deepEqual(lookup.trim().split('\n'),
       [32, 128, 256].map((size) => `/usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`));
+  });
+
+  it('has administrator prompts of its own that run its helper scripts', (t) => {
+    assert.ok(owned.length, 'the package is installed');
+    const policy = `/usr/share/polkit-1/actions/${APP_ID}.policy`;
+    assert.ok(owned.includes(policy), `the package holds ${policy}`);
+    mustRun('xmllint', ['--noout', '--dtdvalid', '/usr/share/polkit-1/policyconfig-1.dtd', policy]);
+    const xpath = (expression) => mustRun('xmllint', ['--xpath', `string(${expression})`, policy]).trim();
+    const helpers = '/usr/libexec/solvane/helpers';
+    const actions = [
+      { id: `${APP_ID}.install-wake-helper`, script: `${helpers}/install.sh`, says: /install.*SolvaneWakeHelper/ },
+      { id: `${APP_ID}.uninstall-wake-helper`, script: `${helpers}/uninstall.sh`, says: /remove.*wake helper/ },
+    ];
+    for (const { id, script, says } of actions) {
+      const action = `//action[@id="${id}"]`;
+      assert.equal(xpath(`${action}/annotate[@key="org.freedesktop.policykit.exec.path"]`), script, id);
+      for (const who of ['allow_any', 'allow_inactive', 'allow_active']) {
+        assert.equal(xpath(`${action}/defaults/${who}`), 'auth_admin', `${id} ${who}`);
+      }
+      assert.match(xpath(`${action}/message`), says, id);
+      // pkexec runs the script itself: root's, executable, with its shebang.
+      const stat = fs.statSync(script);
+      assert.ok(stat.uid === 0 && (stat.mode & 0o111) && !(stat.mode & 0o022), `${script} is root's program`);
+      assert.match(fs.readFileSync(script, 'utf8'), /^#!\/bin\/bash\n/);
+      // polkit's own reading, where its authority answers (not in a container without a system bus).
+      const listed = run('pkaction', ['--action-id', id, '--verbose']);
+      if (listed.status === 0) assert.match(listed.stdout, new RegExp(`exec.path -> ${script}`), id);
+      else t.diagnostic(`pkaction: ${listed.stderr.trim()}`);
+    }
+
+    // The installed osascript, given what the app sends, has pkexec run the
+    // action's script, not bash (a fake pkexec records what it was asked).
+    const fakes = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-pkexec-'));
+    t.after(() => fs.rmSync(fakes, { recursive: true, force: true }));
+    fs.writeFileSync(path.join(fakes, 'pkexec'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${fakes}/asked'\n`, { mode: 0o755 });
+    const statement = `do shell script "bash '${helpers}/install.sh' '${helpers}'" with administrator privileges`;
+    mustRun('/usr/libexec/solvane/stand-ins/osascript', ['-e', statement],
+      { env: { ...process.env, PATH: `${fakes}:${process.env.PATH}`, SOLVANE_OSASCRIPT_USE_PKEXEC: '1' } });
+    assert.equal(fs.readFileSync(path.join(fakes, 'asked'), 'utf8'), `${helpers}/install.sh\n${helpers}\n`);
   });
 
   it('starts from the PATH, shows the clock and switches Start at Login through its menu', async (t) => {

@@ -282,6 +282,67 @@ TEST_F(StandInTest, OsascriptAsksPkexecForAdministratorRights) {
     EXPECT_EQ(records(recorded, "pkexec"), (std::vector<Args>{{"/bin/bash", "-c", kTrickyCommand}}));
 }
 
+// The package's polkit actions, installed into a temporary actions folder
+// with their scripts' folder moved to `helpers`.
+void install_actions(const fs::path& actions, const fs::path& helpers) {
+    std::string policy = read_file(SOLVANE_POLKIT_POLICY);
+    const std::string installed = "/usr/libexec/solvane/helpers";
+    std::size_t moved = 0;
+    for (auto at = policy.find(installed); at != std::string::npos; at = policy.find(installed, at), ++moved)
+        policy.replace(at, installed.size(), helpers.string());
+    ASSERT_EQ(moved, 2u) << "one script for each action";
+    fs::create_directories(actions);
+    write_file(actions / "app.solvane.clock.policy", policy);
+}
+
+TEST_F(StandInTest, OsascriptRunsTheScriptOfAnInstalledActionItselfThroughPkexec) {
+    const fs::path helpers = tmp / "installed/helpers";
+    const fs::path elsewhere = tmp / "build/helpers";
+    const fs::path actions = tmp / "actions";
+    install_actions(actions, helpers);
+    for (const fs::path& dir : {helpers, elsewhere})
+        for (const char* name : {"install.sh", "uninstall.sh"})
+            write_script(dir / name, "echo \"ran $0 with $#: $*\"\nexit 4\n");
+    write_recording_tool(fakes, "pkexec", recorded, "exec \"$@\"");
+    const auto word = [](const fs::path& p) { return commands::shell_word(p.string()); };
+    struct Case {
+        const char* what;
+        std::string command;
+        Args pkexec;  // what pkexec was asked to run
+    };
+    const std::string install = "bash " + word(helpers / "install.sh") + " " + word(helpers);
+    const Case cases[] = {
+        {"the install action's script", install, {(helpers / "install.sh").string(), helpers.string()}},
+        {"the uninstall action's script",
+         "bash " + word(helpers / "uninstall.sh"),
+         {(helpers / "uninstall.sh").string()}},
+        {"a script no action names (a build folder)",
+         "bash " + word(elsewhere / "install.sh") + " " + word(elsewhere),
+         {"/bin/bash", "-c", "bash " + word(elsewhere / "install.sh") + " " + word(elsewhere)}},
+        {"more than the script", install + " && true", {"/bin/bash", "-c", install + " && true"}},
+        {"a third word", install + " 'x'", {"/bin/bash", "-c", install + " 'x'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(recorded);
+        fs::create_directories(recorded);
+        auto done = stand_in("osascript", {"-e", commands::admin_statement(c.command)},
+                             {{"SOLVANE_OSASCRIPT_USE_PKEXEC", "1"}, {"SOLVANE_POLKIT_ACTIONS", actions.string()}});
+        EXPECT_EQ(records(recorded, "pkexec"), std::vector<Args>{c.pkexec});
+        // The script ran, whichever way, and its status came back.
+        EXPECT_EQ(done.exit_code, 4) << done.err;
+        EXPECT_TRUE(done.out.starts_with("ran ")) << done.out;
+    }
+    // Without the actions installed the script runs under bash as before.
+    fs::remove_all(recorded);
+    fs::create_directories(recorded);
+    fs::remove_all(actions);
+    auto done = stand_in("osascript", {"-e", commands::admin_statement(install)},
+                         {{"SOLVANE_OSASCRIPT_USE_PKEXEC", "1"}, {"SOLVANE_POLKIT_ACTIONS", actions.string()}});
+    EXPECT_EQ(done.exit_code, 4) << done.err;
+    EXPECT_EQ(records(recorded, "pkexec"), (std::vector<Args>{{"/bin/bash", "-c", install}}));
+}
+
 TEST_F(StandInTest, OsascriptReportsADismissedPromptAsCancelled) {
     const auto force = commands::Environment{{"SOLVANE_OSASCRIPT_USE_PKEXEC", "1"}};
     struct Case {

@@ -1,5 +1,6 @@
 // install.sh and uninstall.sh under a temporary root with a fake systemctl.
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "host/commands/context.hpp"
@@ -213,6 +214,89 @@ TEST_F(InstallTest, FailuresNeverLookLikeACancelledPrompt) {
         EXPECT_EQ(done.err.find("User canceled"), std::string::npos) << done.err;
         EXPECT_EQ(done.err.find("-128"), std::string::npos) << done.err;
     }
+}
+
+// Run from the package's folder the scripts are started as root through the
+// package's own prompt: that folder, everything in it and the folders above
+// it, and the folder install.sh installs from, must be root's alone. From a
+// build folder the files are the developer's, as before.
+TEST_F(InstallTest, InstalledScriptsRefuseHelperFilesThatAreNotRootsAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files and give them away";
+    const fs::path installed = at("/usr/libexec/solvane/helpers");
+    const uid_t nobody = 65534;
+    const auto give_away = [&](const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), nobody, nobody), 0) << p; };
+    const auto mode = [](const fs::path& p, unsigned bits) { fs::permissions(p, static_cast<fs::perms>(bits)); };
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string source = "";  // install.sh's folder, when not its own (uninstall.sh then runs)
+    };
+    const Case cases[] = {
+        {"nothing wrong", [] {}},
+        {"the program is another account's", [&] { give_away(installed / "SolvaneWakeHelper"); }},
+        {"the unit is writable by its group", [&] { mode(installed / "app.solvane.wakehelper.service", 0664); }},
+        {"a script it reads is a link",
+         [&] {
+             fs::copy_file(installed / "data_folder.sh", root / "data_folder.sh");
+             fs::remove(installed / "data_folder.sh");
+             fs::create_symlink(root / "data_folder.sh", installed / "data_folder.sh");
+         }},
+        {"the job description has a second name",
+         [&] { fs::create_hard_link(installed / "app.solvane.wakehelper.plist", root / "plist"); }},
+        {"common.sh is another account's", [&] { give_away(installed / "common.sh"); }},
+        {"common.sh is writable by everyone", [&] { mode(installed / "common.sh", 0646); }},
+        {"the folder is writable by everyone", [&] { mode(installed, 0777); }},
+        {"a folder above is another account's", [&] { give_away(installed.parent_path()); }},
+        {"the files to install are another account's", [&] { give_away(helpers / "SolvaneWakeHelper"); },
+         helpers.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        for (fs::path dir = installed; dir != root.parent_path(); dir = dir.parent_path()) {
+            fs::create_directories(dir);
+            mode(dir, 0755);
+        }
+        for (const auto& e : fs::directory_iterator(helpers)) {
+            fs::copy_file(e.path(), installed / e.path().filename());
+            const bool program = e.path().filename() == "SolvaneWakeHelper" || e.path().extension() == ".sh";
+            mode(installed / e.path().filename(), program ? 0755 : 0644);
+        }
+        c.spoil();
+        forget_calls();
+        const bool refused = std::string(c.what) != "nothing wrong";
+        const std::string source = c.source.empty() ? installed.string() : c.source;
+        const commands::Environment env{{"PATH", fakes.string() + ":/usr/bin:/bin"},
+                                        {"SOLVANE_INSTALL_ROOT", root.string()}};
+        auto done = commands::run_captured((installed / "install.sh").string(), {source}, env);
+        ASSERT_TRUE(done) << done.error();
+        if (!refused) {
+            EXPECT_EQ(done->exit_code, 0) << done->err;
+            EXPECT_TRUE(app_sees_helper());
+            continue;
+        }
+        EXPECT_NE(done->exit_code, 0);
+        EXPECT_NE(done->err.find("refusing to run as root"), std::string::npos) << done->err;
+        EXPECT_EQ(done->err.find("User canceled"), std::string::npos) << done->err;
+        for (const char* p : kInstalledFiles) EXPECT_FALSE(fs::exists(at(p))) << p;
+        EXPECT_FALSE(fs::exists(data)) << "the data folder was touched";
+        EXPECT_EQ(calls(), std::vector<Args>{});
+
+        // An installed helper stays while the files that would remove it are spoilt.
+        write_file(at("/usr/local/bin/SolvaneWakeHelper"), "#!/bin/sh\n");
+        auto removed = commands::run_captured((installed / "uninstall.sh").string(), {}, env);
+        ASSERT_TRUE(removed) << removed.error();
+        const bool spoilt_package = c.source.empty();
+        EXPECT_EQ(removed->exit_code != 0, spoilt_package) << removed->err;
+        EXPECT_EQ(fs::exists(at("/usr/local/bin/SolvaneWakeHelper")), spoilt_package);
+    }
+    // The same spoilt files from a build folder: the developer's, so used.
+    fs::remove_all(root);
+    give_away(helpers / "common.sh");
+    mode(helpers / "app.solvane.wakehelper.service", 0666);
+    auto done = install();
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_TRUE(app_sees_helper());
 }
 
 // systemd's own check of the unit, offline: the program it starts must exist,
