@@ -118,7 +118,7 @@ test('the face, the panel, the editor and the ringing overlay as a screen reader
     await expectNamed(EDITOR);
   });
   await t.test('ringing overlay: an alert dialog that holds the focus', async () => {
-    await page.evaluate(() => triggerAlarm(AlarmManager.getAlarms()[0], null));
+    await page.evaluate(() => Ringing.ring(AlarmManager.getAlarms()[0], null));
     await expectNamed(OVERLAY);
     const { nodes } = await axNodes(page, cdp, []);
     const dialog = nodes.find((n) => n.role && n.role.value === 'alertdialog');

@@ -106,7 +106,7 @@ for (const night of [false, true]) {
     await t.test('panel', async () => { await page.click('#settings-btn'); await measure('panel'); });
     await t.test('editor', async () => { await page.click('.alarm-info'); await measure('editor'); });
     await t.test('overlay', async () => {
-      await page.evaluate(() => triggerAlarm(AlarmManager.getAlarms()[0], null));
+      await page.evaluate(() => Ringing.ring(AlarmManager.getAlarms()[0], null));
       // Held still: the shake would move the pixels under the ring.
       await page.evaluate(() => document.getAnimations().forEach((animation) => animation.pause()));
       await measure('overlay');

@@ -75,7 +75,7 @@ test('Tab order: face, panel, editor and overlay', async (t) => {
     },
     {
       name: 'ringing overlay over the editor',
-      setup: () => page.evaluate(() => triggerAlarm(AlarmManager.getAlarms()[0], null)),
+      setup: () => page.evaluate(() => Ringing.ring(AlarmManager.getAlarms()[0], null)),
       first: 'alarm-notification', key: 'Tab', count: 5,
       expect: ['snooze-btn', 'dismiss-btn', 'snooze-btn', 'dismiss-btn', 'snooze-btn'],
     },
@@ -106,7 +106,7 @@ test('Escape closes the topmost layer and the focus goes back where it was', asy
   await page.keyboard.press(' ');
   assert.equal(await focused(page), 'alarm-time');
   await page.focus('#alarm-label');
-  await page.evaluate(() => triggerAlarm(AlarmManager.getAlarms()[0], null));
+  await page.evaluate(() => Ringing.ring(AlarmManager.getAlarms()[0], null));
   assert.deepEqual(await shown(), { overlay: true, editor: true, panel: true, expanded: 'true' });
   assert.equal(await focused(page), 'alarm-notification');
 

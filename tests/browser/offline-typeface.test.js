@@ -23,7 +23,7 @@ test('no request leaves the page\'s origin, and Orbitron comes from it', async (
     await page.reload();
     await page.click('#settings-btn');
     await page.click('#alarms-list .alarm-info');
-    await page.evaluate(() => triggerAlarm(AlarmManager.getAlarms()[0], null));
+    await page.evaluate(() => Ringing.ring(AlarmManager.getAlarms()[0], null));
     const faces = await page.evaluate(async () => {
       await document.fonts.ready;
       return [...document.fonts].map((face) => [face.family.replace(/"/g, ''), face.weight, face.status]);
