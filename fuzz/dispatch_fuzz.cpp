@@ -11,10 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "host/commands/dispatch.hpp"
 #include "wake/local_time.hpp"
+#include "wake/folder_layout.hpp"
 #include "wake/wake_schedule.hpp"
 #include "fake_surroundings.hpp"
 #include "fuzz_check.hpp"
@@ -55,7 +58,9 @@ std::optional<std::string> file_text(const fs::path& file) {
 
 fs::path active_schedule(const FakeSurroundings& world) {
     const bool legacy_only = world.legacy_installed() && !world.current_installed();
-    return world.root() / (legacy_only ? "Users/Shared/Ringvale" : "Users/Shared/Solvane") / "schedule.json";
+    // The legacy helper's one shared file; the current helper's, this account's own.
+    if (legacy_only) return world.root() / "Users/Shared/Ringvale" / "schedule.json";
+    return world.root() / "Users/Shared/Solvane/schedules" / solvane::wake::account_schedule_name(world.context().uid);
 }
 
 std::optional<std::string> text_or_null(const json& args, const char* key) {
@@ -165,7 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_planned(world, result->value, args.at("hour").get<unsigned>(), args.at("minute").get<unsigned>());
     if (name == "prevent_sleep") {
         const auto seconds = std::to_string(std::uint64_t{args.at("minutes").get<std::uint32_t>()} * 60);
-        FUZZ_CHECK(world.started() == (std::vector<std::vector<std::string>>{{"caffeinate", "-d", "-t", seconds}}));
+        // The hold names this process, so that it ends with it.
+        FUZZ_CHECK(world.started() == (std::vector<std::vector<std::string>>{
+                                          {"caffeinate", "-d", "-t", seconds, "-w", std::to_string(::getpid())}}));
     }
     if (name == "wake_screen")
         FUZZ_CHECK(world.started() == (std::vector<std::vector<std::string>>{{"caffeinate", "-u", "-t", "5"}}));
