@@ -14,20 +14,6 @@ let xvfb;
 test.before(async () => { xvfb = await x11.startXvfb(); });
 test.after(async () => { if (xvfb) await xvfb.stop(); });
 
-// The app with its resources copied beside it, so that its stand-ins can be
-// swapped for misbehaving ones.
-function appCopy(home, standIns = {}) {
-  const dir = path.join(home.dir, 'app');
-  fs.mkdirSync(dir);
-  fs.copyFileSync(app.binary('solvane'), path.join(dir, 'solvane'));
-  fs.chmodSync(path.join(dir, 'solvane'), 0o755);
-  for (const sub of ['helpers', 'stand-ins']) fs.cpSync(app.binary(sub), path.join(dir, sub), { recursive: true });
-  for (const [name, body] of Object.entries(standIns)) {
-    fs.writeFileSync(path.join(dir, 'stand-ins', name), `#!/bin/bash\n${body}\n`, { mode: 0o755 });
-  }
-  return path.join(dir, 'solvane');
-}
-
 const alive = (pid) => {
   try { return !/^\S+ \S+ [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/\(.*\)/, 'c')); } catch { return false; }
 };
@@ -54,7 +40,7 @@ test('the keep-awake hold ends with the app, after Quit and after SIGKILL', asyn
   const home = app.makeHome('solvane-hold-');
   t.after(() => home.remove());
   storage.writeItems(home, { preventSleepEnabled: 'true' });
-  const binary = appCopy(home);
+  const binary = app.appCopy(home);
   assert.notEqual(saverTimeout(), 0, 'the screen saver is on before');
 
   for (const ending of ['Quit', 'SIGKILL']) {

@@ -110,4 +110,19 @@ function allEnded(processes) {
   });
 }
 
-module.exports = { ROOT, BUILD, binary, makeHome, launch, waitFor, sleep, descendants, allEnded };
+// The app with its resources copied into the home, so that its stand-ins can
+// be swapped for misbehaving ones: `standIns` maps a tool's name to the body
+// of a bash script put in its place.
+function appCopy(home, standIns = {}) {
+  const dir = path.join(home.dir, 'app');
+  fs.mkdirSync(dir);
+  fs.copyFileSync(binary('solvane'), path.join(dir, 'solvane'));
+  fs.chmodSync(path.join(dir, 'solvane'), 0o755);
+  for (const sub of ['helpers', 'stand-ins']) fs.cpSync(binary(sub), path.join(dir, sub), { recursive: true });
+  for (const [name, body] of Object.entries(standIns)) {
+    fs.writeFileSync(path.join(dir, 'stand-ins', name), `#!/bin/bash\n${body}\n`, { mode: 0o755 });
+  }
+  return path.join(dir, 'solvane');
+}
+
+module.exports = { ROOT, BUILD, binary, makeHome, appCopy, launch, waitFor, sleep, descendants, allEnded };

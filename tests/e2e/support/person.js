@@ -14,7 +14,8 @@ const { artifactsDir } = require('../../support/artifacts.js');
 const shots = artifactsDir('screenshots');
 
 async function openSession(prefix, { extraEnv = {} } = {}) {
-  const s = { run: null, windowId: null };
+  // `binary`: the program started, the build's app unless a test puts another.
+  const s = { run: null, windowId: null, binary: null };
   s.xvfb = await x11.startXvfb();
   s.pulse = startPulse();
   s.home = app.makeHome(prefix);
@@ -28,7 +29,7 @@ async function openSession(prefix, { extraEnv = {} } = {}) {
   s.display = d;
 
   s.startApp = async () => {
-    s.run = app.launch(app.binary('solvane'), { display: d(), home: s.home, extraEnv: { ...s.pulse.env, NO_AT_BRIDGE: '1', ...extraEnv } });
+    s.run = app.launch(s.binary || app.binary('solvane'), { display: d(), home: s.home, extraEnv: { ...s.pulse.env, NO_AT_BRIDGE: '1', ...extraEnv } });
     s.windowId = await app.waitFor(() => x11.findWindows(d(), s.run.child.pid, '^Solvane$')[0], 'the Solvane window');
   };
   // Started and its clock drawn.
