@@ -74,6 +74,8 @@ for (const c of CASES) {
     await app.waitFor(() => face.overlayAbsent(), 'the overlay to close on Stop');
 
     await x11.stopProcess(run.child);
-    assert.deepEqual(copies(), [], 'the private copy goes with the app');
+    const ended = await run.exited;
+    assert.deepEqual(copies(), [], `the private copy goes with the app (it ended with ${JSON.stringify(ended)}; ` +
+      `its last words: ${run.stderr.slice(-2000)})`);
   });
 }
