@@ -83,8 +83,10 @@ OwnedFolder::~OwnedFolder() { remove(); }
 
 void OwnedFolder::remove() {
     if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    std::error_code error;
+    // A file written into it while it was being emptied leaves the folder
+    // standing: it is emptied once more.
+    if (fs::remove_all(path_, error); error) fs::remove_all(path_, error);
     path_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "app_menu.hpp"
 #include "attention.hpp"
 #include "data_dir.hpp"
+#include "engine_processes.hpp"
 #include "main_window.hpp"
 #include "session.hpp"
 #include "shell/app.hpp"
@@ -88,6 +89,10 @@ void close_everything(Session& session) {
     session.context.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    // The network process may still write website data into a private copy
+    // of the storage as it goes: a copy removed before it ended can be left
+    // behind with what it wrote last.
+    if (session.storage_copy) gtk::wait_for_children(gtk::kEngineProcessPrefix, std::chrono::seconds(5));
     // The run ends by exit(), which leaves the session's members in place.
     session.storage_copy.reset();
 }

@@ -75,7 +75,8 @@ for (const c of CASES) {
 
     await x11.stopProcess(run.child);
     const ended = await run.exited;
-    assert.deepEqual(copies(), [], `the private copy goes with the app (it ended with ${JSON.stringify(ended)}; ` +
+    const left = copies().map((name) => [name, fs.readdirSync(path.join(home.env.XDG_RUNTIME_DIR, name), { recursive: true })]);
+    assert.deepEqual(left, [], `the private copy goes with the app (it ended with ${JSON.stringify(ended)}; ` +
       `its last words: ${run.stderr.slice(-2000)})`);
   });
 }
