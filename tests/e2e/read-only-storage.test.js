@@ -2,7 +2,8 @@
 // Runs side by side with the other files so marked (scripts/e2e.sh): it
 // mostly waits for the real clock, in its own X server and home.
 // Alarms on storage the app cannot write, in the real app: the data folder
-// on a read-only mount (which root cannot write either), and on a full disk.
+// on a read-only mount (which root cannot write either), on a full disk, and
+// read-only with no room left in the runtime folder for the private copy.
 // Each run gets a private mount namespace, so nothing outside it changes.
 const fs = require('node:fs');
 const path = require('node:path');
@@ -24,17 +25,24 @@ test.before(async () => {
 test.after(async () => { if (xvfb) await xvfb.stop(); });
 
 // Shell lines run as root in the new namespace before the app starts, given
-// the data folder ($1) and a folder holding what belongs in it ($2).
+// the data folder ($1), a folder holding what belongs in it ($2) and the
+// runtime folder ($4). The private copy goes to the runtime folder, or to the
+// temporary folder when that is full.
+const readOnlyMount = 'mount --bind "$2" "$1" && mount -o remount,bind,ro "$1"';
 const CASES = [
-  {
-    name: 'a read-only mount',
-    setup: 'mount --bind "$2" "$1" && mount -o remount,bind,ro "$1"',
-  },
+  { name: 'a read-only mount', setup: readOnlyMount, copiedTo: 'runtime' },
   {
     name: 'a full disk',
     // Filled to the last block; the filler's own error is the point.
     setup: 'mount -t tmpfs -o size=512k,mode=0700 tmpfs "$1" && cp -a "$2/." "$1/" && ' +
       '{ dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null || true; }',
+    copiedTo: 'runtime',
+  },
+  {
+    name: 'a read-only mount with the runtime folder full',
+    setup: `${readOnlyMount} && mount -t tmpfs -o size=64k,mode=0700 tmpfs "$4" && ` +
+      '{ dd if=/dev/zero of="$4/filler" bs=4k 2>/dev/null || true; }',
+    copiedTo: 'tmp',
   },
 ];
 
@@ -53,10 +61,14 @@ for (const c of CASES) {
     const data = storage.dataFolder(home);
     fs.mkdirSync(data, { recursive: true });
 
+    const tmp = path.join(home.dir, 'tmp');
+    fs.mkdirSync(tmp);
+
     const script = `set -e; ${c.setup}; exec "$3"`;
     const run = app.launch('/usr/bin/unshare', {
-      display: xvfb.display, home,
-      args: ['--mount', '--propagation', 'private', 'sh', '-c', script, 'sh', data, staged, app.binary('solvane')],
+      display: xvfb.display, home, extraEnv: { TMPDIR: tmp },
+      args: ['--mount', '--propagation', 'private', 'sh', '-c', script, 'sh', data, staged, app.binary('solvane'),
+        home.env.XDG_RUNTIME_DIR],
     });
     t.after(() => x11.stopProcess(run.child));
     const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0],
@@ -65,8 +77,10 @@ for (const c of CASES) {
     await app.waitFor(() => face.noticeShown(), 'the notice that changes cannot be saved');
     assert.ok(Date.now() < soon.at, 'the app was up before the alarm\'s minute');
     assert.ok(face.overlayAbsent(), 'not ringing before its minute');
-    // WebKit reads a private copy in the runtime folder while the app runs.
-    const copies = () => fs.readdirSync(home.env.XDG_RUNTIME_DIR).filter((name) => name.startsWith('solvane-storage-'));
+    // WebKit reads a private copy while the app runs. (A runtime folder
+    // mounted full inside the namespace is seen empty from here.)
+    const copiesIn = c.copiedTo === 'tmp' ? tmp : home.env.XDG_RUNTIME_DIR;
+    const copies = () => fs.readdirSync(copiesIn).filter((name) => name.startsWith('solvane-storage-'));
     assert.equal(copies().length, 1);
 
     await app.waitFor(() => face.ringingLive(), `the alarm of ${soon.time} to ring`, soon.at - Date.now() + 2 * MINUTE);
@@ -75,7 +89,7 @@ for (const c of CASES) {
 
     await x11.stopProcess(run.child);
     const ended = await run.exited;
-    const left = copies().map((name) => [name, fs.readdirSync(path.join(home.env.XDG_RUNTIME_DIR, name), { recursive: true })]);
+    const left = copies().map((name) => [name, fs.readdirSync(path.join(copiesIn, name), { recursive: true })]);
     assert.deepEqual(left, [], `the private copy goes with the app (it ended with ${JSON.stringify(ended)}; ` +
       `its last words: ${run.stderr.slice(-2000)})`);
   });
