@@ -81,8 +81,19 @@ void check_status(const nlohmann::ordered_json& status, const FakeSurroundings& 
     if (status["has_schedule"] == true) FUZZ_CHECK(status["next_wake"].is_string());
 }
 
+// A schedule the app wrote is a file of its own, in place of whatever stood
+// there (a link, a FIFO, a file with set-id bits): read and written by its
+// account alone.
+void check_own_file(const FakeSurroundings& world) {
+    const auto status = fs::symlink_status(active_schedule(world));
+    FUZZ_CHECK(status.type() == fs::file_type::regular);
+    const bool legacy_only = world.legacy_installed() && !world.current_installed();
+    if (!legacy_only) FUZZ_CHECK(status.permissions() == static_cast<fs::perms>(solvane::wake::kAccountScheduleMode));
+}
+
 // What was written must read back as what was asked for.
 void check_written(const FakeSurroundings& world, const json& args) {
+    check_own_file(world);
     const auto text = file_text(active_schedule(world));
     FUZZ_CHECK(text.has_value());
     const auto schedule = solvane::wake::read_schedule(*text);
@@ -108,6 +119,7 @@ void check_planned(const FakeSurroundings& world, const nlohmann::ordered_json& 
         ahead = ahead || (at > world.now() && at <= world.now() + std::chrono::hours(49));
     }
     FUZZ_CHECK(ahead);
+    check_own_file(world);
     const auto text = file_text(active_schedule(world));
     FUZZ_CHECK(text.has_value());
     const auto schedule = solvane::wake::read_schedule(*text);
@@ -133,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto handler = solvane::commands::make_command_handler(world.context());
     const auto result = handler(name, args);
+    FUZZ_CHECK(world.decoy_intact());
 
     const bool known =
         kTextCommands.contains(name) || kBooleanCommands.contains(name) || name == "get_wake_helper_status";

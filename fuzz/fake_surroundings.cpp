@@ -4,8 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
+
+#include <sys/stat.h>
+
+#include "wake/folder_layout.hpp"
 
 namespace solvane::fuzzing {
 
@@ -39,6 +44,26 @@ void plant(FuzzedDataProvider& input, const fs::path& file) {
     }
 }
 
+constexpr std::string_view kDecoyText = "not to be written through a link\n";
+
+// What another account could leave at a path in the shared folder: nothing,
+// a file of the input's bytes with any mode (set-id and sticky bits too), a
+// folder, a link to the decoy (its folder when `path` is a folder's), or a
+// FIFO that blocks whoever opens it to read.
+void plant_hostile(FuzzedDataProvider& input, const fs::path& path, const fs::path& decoy, bool folder) {
+    fs::create_directories(path.parent_path());
+    switch (input.ConsumeIntegralInRange(0, 4)) {
+        case 1:
+            write(path, input.ConsumeRandomLengthString(4096));
+            ::chmod(path.c_str(), input.ConsumeIntegralInRange<mode_t>(0, 07777));
+            break;
+        case 2: fs::create_directories(path); break;
+        case 3: fs::create_symlink(folder ? decoy : decoy / "file", path); break;
+        case 4: ::mkfifo(path.c_str(), 0666); break;
+        default: break;
+    }
+}
+
 std::expected<commands::Finished, std::string> tool_answer(FuzzedDataProvider& input) {
     if (input.ConsumeIntegralInRange(0, 7) == 7) return std::unexpected(std::string("No such file or directory"));
     commands::Finished finished;
@@ -52,7 +77,7 @@ std::expected<commands::Finished, std::string> tool_answer(FuzzedDataProvider& i
 
 }  // namespace
 
-FakeSurroundings::FakeSurroundings() : base_(make_private_folder()), root_(base_ / "root") {
+FakeSurroundings::FakeSurroundings() : base_(make_private_folder()), root_(base_ / "root"), decoy_(base_ / "decoy") {
     context_.root = root_;
     context_.resource_dir = [this]() -> std::expected<fs::path, std::string> {
         if (!resources_found_) return std::unexpected(std::string("cannot read the executable's path"));
@@ -79,6 +104,19 @@ FakeSurroundings::FakeSurroundings() : base_(make_private_folder()), root_(base_
     };
 }
 
+bool FakeSurroundings::decoy_intact() const {
+    std::error_code ec;
+    fs::directory_iterator entries(decoy_, ec);
+    if (ec) return false;
+    int count = 0;
+    for (const auto& entry : entries) {
+        if (++count > 1 || entry.path().filename() != "file" || !entry.is_regular_file()) return false;
+    }
+    std::ifstream in(decoy_ / "file", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return count == 1 && text == kDecoyText;
+}
+
 FakeSurroundings::~FakeSurroundings() {
     std::error_code ignored;
     fs::remove_all(base_, ignored);
@@ -88,7 +126,9 @@ void FakeSurroundings::arrange(FuzzedDataProvider& input) {
     started_.clear();
     fs::remove_all(base_ / "root");
     fs::remove_all(base_ / "resources");
+    fs::remove_all(decoy_);
     fs::create_directories(root_);
+    write(decoy_ / "file", kDecoyText);
 
     current_installed_ = input.ConsumeBool();
     legacy_installed_ = input.ConsumeBool();
@@ -103,6 +143,13 @@ void FakeSurroundings::arrange(FuzzedDataProvider& input) {
     for (const char* folder : {"Users/Shared/Solvane", "Users/Shared/Ringvale"}) {
         plant(input, root_ / folder / "schedule.json");
         plant(input, root_ / folder / "helper.log");
+    }
+    // This account's own schedule and the folder of every account's, as
+    // another account could have left them.
+    const fs::path schedules = root_ / "Users/Shared/Solvane" / wake::kSchedulesFolder;
+    plant_hostile(input, schedules, decoy_, true);
+    if (fs::is_directory(fs::symlink_status(schedules))) {
+        plant_hostile(input, schedules / wake::account_schedule_name(context_.uid), decoy_, false);
     }
 
     resources_found_ = input.ConsumeIntegralInRange(0, 7) != 7;

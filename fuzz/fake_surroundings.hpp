@@ -35,10 +35,14 @@ public:
     bool legacy_installed() const { return legacy_installed_; }
     // The programs the commands asked for, each as its name and arguments.
     const std::vector<std::vector<std::string>>& started() const { return started_; }
+    // Whether the folder and file outside the root that planted links point
+    // at are as they were made: nothing was written through a link.
+    bool decoy_intact() const;
 
 private:
     std::filesystem::path base_;  // holds root/ and resources/
     std::filesystem::path root_;
+    std::filesystem::path decoy_;  // a folder holding one file, outside root/
     commands::Context context_;
     std::chrono::system_clock::time_point now_{};
     bool current_installed_ = false;

@@ -59,6 +59,11 @@ esac
 
 try "removing the job description" rm -f -- "$JOB"
 try "removing the helper program" rm -f -- "$PROGRAM"
+# On Linux the job description's folders (made by install.sh) hold nothing
+# of anyone else's: once empty they go too. On macOS they are the system's.
+if [ "$SYSTEM" = Linux ]; then
+    rmdir -- "$(dirname -- "$JOB")" "$ROOT/Library" 2>/dev/null || true
+fi
 
 if [ ${#problems[@]} -gt 0 ]; then
     gone=yes

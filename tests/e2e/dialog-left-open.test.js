@@ -57,7 +57,7 @@ test('an administrator dialog left open freezes nothing: the clock draws and an 
   const answer = path.join(s.home.dir, 'answer');
   // The dialog stays "open" until the test answers it, then reports a cancel
   // as the real one does.
-  s.binary = app.appCopy(s.home, {
+  s.program = app.appCopy(s.home, {
     osascript: `echo $$ > '${dialog}'\nfor i in $(seq 1200); do [ -e '${answer}' ] && break; sleep 0.5; done\n` +
       'echo "execution error: User canceled. (-128)" >&2\nexit 1',
   });

@@ -1,9 +1,18 @@
 'use strict';
 // The Debian package on a real system: built from this build with CPack,
 // installed with apt, started from the PATH as a person starts it, Start at
-// Login switched through its menu, then removed without a trace. It installs
-// into the machine's own /usr, so it runs only as root, one run on the
-// machine at a time, and removes the package again even when a step fails.
+// Login switched through its menu, the wake helper installed through its
+// panel and running, then purged: nothing of the package or of the helper
+// left on disk, nothing of either left running. It installs into the
+// machine's own /usr, so it runs only as root, one run on the machine at a
+// time, and removes the package (and a helper it installed) again even when
+// a step fails.
+//
+// The helper runs under a service manager stand-in (support/
+// systemctl-stand-in.sh, first on the PATH of the app and of apt), which
+// really starts and stops the unit's program: a container has no systemd,
+// and where there is one the test must not set the machine's own RTC alarm.
+// The unit under a real systemd is the virtual-machine tier's.
 const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -12,6 +21,9 @@ const { test, describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
+const storage = require('./support/local-storage');
+const { openLayout } = require('./support/layout');
+const { openSession, nextOccurrence } = require('./support/person');
 
 const PACKAGE = 'solvane';
 const APP_ID = 'app.solvane.clock';
@@ -20,6 +32,21 @@ const LOCK = '/run/lock/solvane-package-test.lock';
 // installed together with it is a leftover of an interrupted run.
 const MARK = '/run/lock/solvane-package-test.installed';
 const APT = ['-y', '-q', '--no-install-recommends', '-o', 'DPkg::Lock::Timeout=300'];
+const SYSTEM_PATH = '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin';
+const APP_DIR = '/usr/libexec/solvane';
+
+// What installing the wake helper places outside the package, and the
+// folders it makes for them where the machine has none.
+const LABEL = 'app.solvane.wakehelper';
+const HELPER_PROGRAM = '/usr/local/bin/SolvaneWakeHelper';
+const HELPER_FILES = [HELPER_PROGRAM, `/Library/LaunchDaemons/${LABEL}.plist`, `/etc/systemd/system/${LABEL}.service`];
+const DATA = '/Users/Shared/Solvane';
+const HELPER_FOLDERS = ['/Library/LaunchDaemons', '/Library', '/Users/Shared', '/Users'];
+// The package's administrator prompts, each naming the script it runs.
+const ACTIONS = [
+  { id: `${APP_ID}.install-wake-helper`, script: `${APP_DIR}/helpers/install.sh`, says: /install.*SolvaneWakeHelper/ },
+  { id: `${APP_ID}.uninstall-wake-helper`, script: `${APP_DIR}/helpers/uninstall.sh`, says: /remove.*wake helper/ },
+];
 
 function has(tool) {
   return spawnSync('sh', ['-c', `command -v ${tool}`], { stdio: 'ignore' }).status === 0;
@@ -47,6 +74,14 @@ function mustRun(tool, args, options) {
   return result.stdout;
 }
 
+// Why polkit's own reading of the installed actions cannot be had here, or
+// null: without a system bus (a container) its authority does not answer.
+function polkitAbsent() {
+  if (!has('pkaction')) return 'no pkaction: polkit is not installed';
+  const listed = run('pkaction', []);
+  return listed.status === 0 ? null : `the polkit authority does not answer: ${listed.stderr.trim()}`;
+}
+
 function packageStatus() {
   const result = run('dpkg-query', ['-W', '-f=${db:Status-Status}', PACKAGE]);
   return result.status === 0 ? result.stdout.trim() : 'not-installed';
@@ -62,9 +97,65 @@ function takeLock() {
   });
 }
 
-function purge() {
-  if (packageStatus() !== 'not-installed') mustRun('apt-get', ['purge', ...APT, PACKAGE]);
+// `services`: the folder of the service manager stand-in, first on the
+// PATH of the package's maintainer scripts (apt gives dpkg a PATH of its own).
+function purge(services) {
+  if (packageStatus() !== 'not-installed') {
+    mustRun('apt-get', ['purge', ...APT, '-o', `DPkg::Path=${onPath(services)}`, PACKAGE],
+      { env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } });
+  }
   fs.rmSync(MARK, { force: true });
+}
+
+const onPath = (folder) => (folder ? `${folder}:${SYSTEM_PATH}` : SYSTEM_PATH);
+const present = (file) => {
+  try {
+    fs.lstatSync(file);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+function alive(pid) {
+  try {
+    return !/^\d+ \(.*\) [ZX]/s.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+// Processes of the package or of its helper: programs run from the package's
+// folder or the helper's place (also once deleted), scripts read from there,
+// and the keep-awake holds that name one of `appPids` (the stand-in's
+// `tail --pid=PID`, left behind if the stand-in itself were killed).
+function solvaneProcesses(appPids) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const exe = fs.readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '');
+      const argv = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').filter(Boolean);
+      const ours = (file) => file.startsWith(`${APP_DIR}/`) || file === HELPER_PROGRAM;
+      const holds = appPids.some((pid) => argv.includes(`--pid=${pid}`) || argv.join(' ').endsWith(`-w ${pid}`));
+      if ((ours(exe) || argv.some(ours) || holds) && alive(entry)) found.push(`${entry}: ${argv.join(' ')}`);
+    } catch { /* ended meanwhile, or not ours to read */ }
+  }
+  return found;
+}
+
+// Takes away what a helper installed by an interrupted or failed run left:
+// its daemon, its files, its data folder and the folders made for them
+// (those only when empty; `keep` lists the ones the machine had before).
+function removeHelperLeftovers(keep = []) {
+  for (const line of solvaneProcesses([])) {
+    try { process.kill(Number(line.split(':')[0]), 'SIGKILL'); } catch { /* gone */ }
+  }
+  for (const file of HELPER_FILES) fs.rmSync(file, { force: true });
+  if (present(DATA) && fs.lstatSync(DATA).uid === 0) fs.rmSync(DATA, { recursive: true, force: true });
+  for (const folder of HELPER_FOLDERS.filter((f) => !keep.includes(f))) {
+    try { fs.rmdirSync(folder); } catch { /* missing, or holds something else */ }
+  }
 }
 
 const reason = skipReason();
@@ -77,6 +168,10 @@ else describe('the Debian package', () => {
   let deb;
   let owned = [];  // what dpkg says the package placed
   let xvfb;
+  let services;  // the service manager stand-in's folder
+  let foldersBefore = [];  // of HELPER_FOLDERS, those the machine had
+  const appPids = [];  // every app this test started
+  let helper;  // the running helper's process, once installed
 
   before(async () => {
     lock = await takeLock();
@@ -86,15 +181,26 @@ else describe('the Debian package', () => {
           `remove it (apt-get purge ${PACKAGE}) to run this test`);
       }
       purge();  // what an interrupted run of this test left behind
+      removeHelperLeftovers();
     }
+    const installed = HELPER_FILES.filter(present);
+    if (installed.length) {
+      throw new Error(`a wake helper is installed on this machine (${installed.join(', ')}) and is left alone`);
+    }
+    foldersBefore = HELPER_FOLDERS.filter(present);
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-package-'));
+    services = path.join(work, 'services');
+    fs.mkdirSync(services);
+    fs.copyFileSync(path.join(__dirname, 'support', 'systemctl-stand-in.sh'), path.join(services, 'systemctl'));
+    fs.chmodSync(path.join(services, 'systemctl'), 0o755);
     xvfb = await x11.startXvfb();
   });
 
   after(async () => {
     try {
-      purge();
+      purge(services);
     } finally {
+      if (work) removeHelperLeftovers(foldersBefore);
       if (xvfb) await xvfb.stop();
       if (work) fs.rmSync(work, { recursive: true, force: true });
       if (lock) lock.release();
@@ -129,7 +235,7 @@ else describe('the Debian package', () => {
     assert.equal(packageStatus(), 'installed');
 
     owned = mustRun('dpkg', ['-L', PACKAGE]).split('\n').filter((p) => p && p !== '/.');
-    const appDir = '/usr/libexec/solvane';
+    const appDir = APP_DIR;
     for (const file of ['/usr/bin/solvane', `${appDir}/solvane`, `${appDir}/helpers/SolvaneWakeHelper`,
       `${appDir}/helpers/install.sh`, `${appDir}/helpers/uninstall.sh`, `${appDir}/stand-ins/caffeinate`,
       `${appDir}/stand-ins/launchctl`, `${appDir}/stand-ins/osascript`, `/usr/share/applications/${APP_ID}.desktop`,
@@ -179,12 +285,7 @@ for size in (32, 128, 256):
     assert.ok(owned.includes(policy), `the package holds ${policy}`);
     mustRun('xmllint', ['--noout', '--dtdvalid', '/usr/share/polkit-1/policyconfig-1.dtd', policy]);
     const xpath = (expression) => mustRun('xmllint', ['--xpath', `string(${expression})`, policy]).trim();
-    const helpers = '/usr/libexec/solvane/helpers';
-    const actions = [
-      { id: `${APP_ID}.install-wake-helper`, script: `${helpers}/install.sh`, says: /install.*SolvaneWakeHelper/ },
-      { id: `${APP_ID}.uninstall-wake-helper`, script: `${helpers}/uninstall.sh`, says: /remove.*wake helper/ },
-    ];
-    for (const { id, script, says } of actions) {
+    for (const { id, script, says } of ACTIONS) {
       const action = `//action[@id="${id}"]`;
       assert.equal(xpath(`${action}/annotate[@key="org.freedesktop.policykit.exec.path"]`), script, id);
       for (const who of ['allow_any', 'allow_inactive', 'allow_active']) {
@@ -195,10 +296,6 @@ for size in (32, 128, 256):
       const stat = fs.statSync(script);
       assert.ok(stat.uid === 0 && (stat.mode & 0o111) && !(stat.mode & 0o022), `${script} is root's program`);
       assert.match(fs.readFileSync(script, 'utf8'), /^#!\/bin\/bash\n/);
-      // polkit's own reading, where its authority answers (not in a container without a system bus).
-      const listed = run('pkaction', ['--action-id', id, '--verbose']);
-      if (listed.status === 0) assert.match(listed.stdout, new RegExp(`exec.path -> ${script}`), id);
-      else t.diagnostic(`pkaction: ${listed.stderr.trim()}`);
     }
 
     // The installed osascript, given what the app sends, has pkexec run the
@@ -206,10 +303,18 @@ for size in (32, 128, 256):
     const fakes = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-pkexec-'));
     t.after(() => fs.rmSync(fakes, { recursive: true, force: true }));
     fs.writeFileSync(path.join(fakes, 'pkexec'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${fakes}/asked'\n`, { mode: 0o755 });
+    const helpers = `${APP_DIR}/helpers`;
     const statement = `do shell script "bash '${helpers}/install.sh' '${helpers}'" with administrator privileges`;
     mustRun('/usr/libexec/solvane/stand-ins/osascript', ['-e', statement],
       { env: { ...process.env, PATH: `${fakes}:${process.env.PATH}`, SOLVANE_OSASCRIPT_USE_PKEXEC: '1' } });
     assert.equal(fs.readFileSync(path.join(fakes, 'asked'), 'utf8'), `${helpers}/install.sh\n${helpers}\n`);
+  });
+
+  it('has actions the polkit authority knows', { skip: polkitAbsent() }, () => {
+    assert.ok(owned.length, 'the package is installed');
+    for (const { id, script } of ACTIONS) {
+      assert.match(mustRun('pkaction', ['--action-id', id, '--verbose']), new RegExp(`exec.path -> ${script}`), id);
+    }
   });
 
   it('starts from the PATH, shows the clock and switches Start at Login through its menu', async (t) => {
@@ -219,6 +324,7 @@ for size in (32, 128, 256):
     const env = { ...process.env, PATH: '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin' };
     assert.equal(mustRun('sh', ['-c', 'command -v solvane'], { env }).trim(), '/usr/bin/solvane');
     const started = app.launch('solvane', { display: xvfb.display, home, extraEnv: { PATH: env.PATH } });
+    appPids.push(started.child.pid);
     t.after(() => x11.stopProcess(started.child));
     const d = xvfb.display;
     const windowId = await app.waitFor(() => x11.findWindows(d, started.child.pid, '^Solvane$')[0], 'the Solvane window');
@@ -256,9 +362,83 @@ for size in (32, 128, 256):
     assert.deepEqual(await started.exited, { code: 0, signal: null });
   });
 
-  it('is removed without a trace', () => {
+  it('installs its wake helper through the panel, and the helper runs', async (t) => {
     assert.ok(owned.length, 'the package is installed');
-    purge();
+    const PATH = onPath(services);
+    const s = await openSession('solvane-package-helper-', { program: 'solvane', extraEnv: { PATH } });
+    t.after(() => s.stop());
+    // Where the person clicks, from the page's own layout.
+    const place = {};
+    const layout = await openLayout();
+    try {
+      Object.assign(place, await layout.boxes(null, ['#settings-btn', '.title-bar']));
+      Object.assign(place, await layout.boxes(() => document.querySelector('.settings-panel').classList.add('visible'),
+        ['#add-alarm-btn', '.settings-panel']));
+      Object.assign(place, await layout.boxes(() => {
+        document.querySelector('.settings-panel').classList.add('visible');
+        document.getElementById('add-alarm-btn').click();
+      }, ['#save-alarm']));
+      Object.assign(place, await layout.boxes(() => {
+        const panel = document.querySelector('.settings-panel');
+        panel.classList.add('visible');
+        panel.scrollTop = panel.scrollHeight;
+      }, ['#install-helper-btn']));
+    } finally {
+      await layout.close();
+    }
+    // Keeping the machine awake is on, so the app holds it while it runs.
+    storage.writeItems(s.home, { preventSleepEnabled: 'true' });
+    await s.startAndDraw();
+    const appPid = s.run.child.pid;
+    appPids.push(appPid);
+    assert.equal(fs.realpathSync(`/proc/${appPid}/exe`), `${APP_DIR}/solvane`, 'the installed program runs');
+    await app.waitFor(() => solvaneProcesses([appPid]).some((line) => line.includes('stand-ins/caffeinate -d')),
+      'the keep-awake hold');
+
+    // An alarm as the editor offers it (07:00, Monday to Friday), then the
+    // panel's install button at its bottom.
+    await s.click(place['#settings-btn']);
+    await s.click(place['#add-alarm-btn']);
+    await s.click(place['#save-alarm']);
+    await s.wheel(place['.settings-panel'], 5, 15);
+    await s.click(place['#install-helper-btn']);
+
+    await app.waitFor(() => HELPER_FILES.every(present), 'the helper\'s files', 30000);
+    assert.deepEqual(fs.readFileSync(HELPER_PROGRAM), fs.readFileSync(`${APP_DIR}/helpers/SolvaneWakeHelper`));
+    assert.equal(fs.statSync(HELPER_PROGRAM).mode & 0o7777, 0o755);
+    assert.deepEqual(fs.readFileSync(HELPER_FILES[2]), fs.readFileSync(`${APP_DIR}/helpers/${LABEL}.service`));
+    for (const [folder, mode] of [[DATA, 0o755], [`${DATA}/schedules`, 0o1733]]) {
+      const stat = fs.lstatSync(folder);
+      assert.ok(stat.isDirectory() && stat.uid === 0 && (stat.mode & 0o7777) === mode, `${folder} is root's, mode ${mode.toString(8)}`);
+    }
+    const schedule = `${DATA}/schedules/${process.getuid()}.json`;
+    await app.waitFor(() => present(schedule), 'the schedule', 30000);
+
+    // Enabled and started: the unit's own program runs and sets the wake
+    // alarm two minutes ahead of the alarm (or at it, inside those two).
+    await app.waitFor(() => present(path.join(services, `${LABEL}.service.enabled`)), 'the service enabled');
+    const pid = Number(await app.waitFor(() => fs.readFileSync(path.join(services, `${LABEL}.service.pid`), 'utf8'),
+      'the service started'));
+    helper = { pid };
+    assert.ok(alive(pid), 'the helper daemon runs');
+    assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), HELPER_PROGRAM);
+    const at = Math.floor(nextOccurrence('07:00', ['mo', 'di', 'mi', 'do', 'fr'], new Date()).getTime() / 1000);
+    const expected = Date.now() / 1000 >= at - 120 ? at : at - 120;
+    await app.waitFor(() => fs.readFileSync(path.join(services, 'wakealarm'), 'utf8') === `${expected}\n`,
+      'the wake alarm set', 30000);
+    assert.match(fs.readFileSync(`${DATA}/helper.log`, 'utf8'), /wake alarm set/);
+
+    // The person quits: the holds go with the app, the helper stays.
+    x11.xdotool(s.display(), 'mousemove', ...s.at(place['.title-bar']));
+    assert.deepEqual(await s.quit(), { code: 0, signal: null });
+    await app.waitFor(() => !solvaneProcesses([appPid]).some((line) => !line.startsWith(`${pid}:`)),
+      'nothing of the app left running');
+    assert.ok(alive(pid), 'the helper daemon runs on without the app');
+  });
+
+  it('is purged without a trace, with the wake helper it installed', () => {
+    assert.ok(owned.length, 'the package is installed');
+    purge(services);
     assert.equal(packageStatus(), 'not-installed');
     const left = owned.filter((p) => {
       try {
@@ -270,5 +450,14 @@ for size in (32, 128, 256):
       }
     });
     assert.deepEqual(left, []);
+
+    // What the panel installed from it goes with it, and the folders made
+    // for that; the service manager was told to stop and disable it.
+    assert.deepEqual([...HELPER_FILES, DATA, ...HELPER_FOLDERS.filter((f) => !foldersBefore.includes(f))].filter(present), []);
+    assert.ok(helper, 'the helper was installed through the panel');
+    assert.ok(!present(path.join(services, `${LABEL}.service.enabled`)), 'the helper service is disabled');
+    assert.ok(!alive(helper.pid), 'the helper daemon is stopped');
+    // Nothing of the package runs any more: no daemon, no stand-in, no hold.
+    assert.deepEqual(solvaneProcesses(appPids), []);
   });
 });

@@ -34,14 +34,13 @@ function insidePrivateRoot() {
   const x11 = require('./support/x11');
   const app = require('./support/app');
   const { openLayout } = require('./support/layout');
-  const { openSession, pixelsDiffering } = require('./support/person');
+  const { openSession, pixelsDiffering, nextOccurrence } = require('./support/person');
 
   const LABEL = 'app.solvane.wakehelper';
   const FILES = ['/usr/local/bin/SolvaneWakeHelper', `/Library/LaunchDaemons/${LABEL}.plist`, `/etc/systemd/system/${LABEL}.service`];
   // Each account's app writes its own schedule, named by its user id.
   const SCHEDULE = `/Users/Shared/Solvane/schedules/${process.getuid()}.json`;
   const CALLS = '/fake-systemctl/calls';
-  const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
 
   let s; const place = {}; let layout;
   const panelAtBottom = () => {
@@ -52,17 +51,6 @@ function insidePrivateRoot() {
   const exists = (file) => fs.existsSync(file);
   const pad = (n) => String(n).padStart(2, '0');
   const localText = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}:00`;
-
-  // The next moment an alarm at `time` on `days` rings after `now`: today
-  // when its time is still ahead, else the first of the next seven days.
-  function nextOccurrence(time, days, now) {
-    const [h, m] = time.split(':').map(Number);
-    for (let offset = 0; offset <= 7; offset++) {
-      const at = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset, h, m);
-      if (days.includes(DAYS[at.getDay()]) && at > now) return at;
-    }
-    return null;
-  }
 
   test.before(async () => {
     for (const file of [...FILES, SCHEDULE]) assert.ok(!exists(file), `${file} is not there before`);

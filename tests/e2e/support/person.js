@@ -13,9 +13,11 @@ const { artifactsDir } = require('../../support/artifacts.js');
 
 const shots = artifactsDir('screenshots');
 
-async function openSession(prefix, { extraEnv = {} } = {}) {
-  // `binary`: the program started, the build's app unless a test puts another.
-  const s = { run: null, windowId: null, binary: null };
+// `program` is the app to start: this build's by default, an installed
+// command looked up on the PATH given in `extraEnv`, or one a test puts in
+// `s.program` once the session's home exists.
+async function openSession(prefix, { extraEnv = {}, program = null } = {}) {
+  const s = { run: null, windowId: null, program };
   s.xvfb = await x11.startXvfb();
   s.pulse = startPulse();
   s.home = app.makeHome(prefix);
@@ -29,7 +31,7 @@ async function openSession(prefix, { extraEnv = {} } = {}) {
   s.display = d;
 
   s.startApp = async () => {
-    s.run = app.launch(s.binary || app.binary('solvane'), { display: d(), home: s.home, extraEnv: { ...s.pulse.env, NO_AT_BRIDGE: '1', ...extraEnv } });
+    s.run = app.launch(s.program || app.binary('solvane'), { display: d(), home: s.home, extraEnv: { ...s.pulse.env, NO_AT_BRIDGE: '1', ...extraEnv } });
     s.windowId = await app.waitFor(() => x11.findWindows(d(), s.run.child.pid, '^Solvane$')[0], 'the Solvane window');
   };
   // Started and its clock drawn.
@@ -105,4 +107,17 @@ function pixelsDiffering(a, b) {
   return Number(done.stderr.trim().split(/\s/)[0]);
 }
 
-module.exports = { openSession, mean, pixelsDiffering, shots };
+const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
+
+// The next moment an alarm at `time` ("HH:MM") on `days` rings after `now`:
+// today when its time is still ahead, else the first of the next seven days.
+function nextOccurrence(time, days, now) {
+  const [h, m] = time.split(':').map(Number);
+  for (let offset = 0; offset <= 7; offset++) {
+    const at = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset, h, m);
+    if (days.includes(DAYS[at.getDay()]) && at > now) return at;
+  }
+  return null;
+}
+
+module.exports = { openSession, mean, pixelsDiffering, nextOccurrence, shots };

@@ -141,10 +141,18 @@ TEST_F(InstallTest, UninstallRemovesWhatInstallPut) {
     auto done = script("uninstall.sh", {});
     ASSERT_EQ(done.exit_code, 0) << done.err;
     for (const char* p : kInstalledFiles) EXPECT_FALSE(fs::exists(at(p))) << p;
+    // The job description's folders, made for it, go with it; the data folder stays.
+    EXPECT_FALSE(fs::exists(at("/Library")));
+    EXPECT_TRUE(is_root_data_folder(data));
     EXPECT_EQ(calls(), (std::vector<Args>{kReload, kDisable}));
     EXPECT_FALSE(app_sees_helper());
     // Nothing left to remove is no failure.
     EXPECT_EQ(script("uninstall.sh", {}).exit_code, 0);
+    // Another job beside it keeps the folders.
+    ASSERT_EQ(install().exit_code, 0);
+    write_file(at("/Library/LaunchDaemons/another.plist"), "<plist/>");
+    ASSERT_EQ(script("uninstall.sh", {}).exit_code, 0);
+    EXPECT_EQ(names_in(at("/Library/LaunchDaemons")), std::vector<std::string>{"another.plist"});
 }
 
 // With no service manager nothing of ours can be running: removing the files
