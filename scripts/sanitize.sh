@@ -9,7 +9,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-asan"
 
-cmake -S "$root" -B "$build" -DSOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake -S "$root" -B "$build" -DSOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
 # Only the test programs (every one is named *_tests) and what they depend
 # on: the window and the benchmarks are left out.
 mapfile -t tests < <(cmake --build "$build" --target help | sed -nE 's/^(\.\.\. )?([A-Za-z0-9_]+_tests)(:.*)?$/\2/p')
