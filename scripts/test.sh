@@ -34,8 +34,9 @@ tier asan    -     ctest scripts/sanitize.sh
 tier fuzz    -     plain scripts/fuzz.sh --runs 2000
 # ESLint over every script a web view runs.
 tier lint    quick one   scripts/lint.sh
-# The page scripts in jsdom with a controlled clock.
-tier page    quick node  node --test --test-concurrency=1 tests/page/
+# The page scripts in jsdom with a controlled clock; every file has its own
+# clock and page, so two run at once.
+tier page    quick node  node --test --test-concurrency=2 tests/page/
 # The page in headless Chromium.
 tier browser -     node  node --test --test-concurrency=1 tests/browser/
 # The real app under Xvfb; the files that only wait for the clock side by side.
