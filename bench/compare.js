@@ -93,6 +93,17 @@ function framesPerSecond(counter, display, windowId, seconds) {
     });
   });
 }
+// Ends a program and whatever of its tree outlives it (a web process an
+// older build leaves running would eat into the next program's figures).
+async function stopTree(child) {
+  const others = app.descendants(child.pid).map((descendant) => descendant.pid);
+  await x11.stopProcess(child);
+  await app.sleep(300);
+  for (const pid of others) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* ended with the program */ }
+  }
+}
+
 async function cpuShare(pids, seconds) {
   const before = pids.map(treeTicks);
   await app.sleep(seconds * 1000);
@@ -185,8 +196,7 @@ async function measure(subject, { display, xvfbPid, pulse, place, tools, saveDir
       Object.assign(out, jitter(analyse(wav).notes));
     }
   } finally {
-    await x11.stopProcess(run.child);
-    await app.sleep(300);
+    await stopTree(run.child);
     try { home.remove(); } catch { /* a mount still going away */ }
   }
   return out;
@@ -240,8 +250,7 @@ async function longRing(file, { display, pulse, place }) {
     out.pssMax = Math.max(...trace);
     out.cpu = 100 * (treeTicks(run.child.pid) - ticks) / CLK_TCK / ((Date.now() - rang) / 1000);
   } finally {
-    await x11.stopProcess(run.child);
-    await app.sleep(300);
+    await stopTree(run.child);
     try { home.remove(); } catch { /* a mount still going away */ }
   }
   return out;
