@@ -2,7 +2,10 @@
 // WebKitGTK web view showing an empty page, nothing else: no private scheme,
 // no bridge, no menu. It prints the same timing line as the app's shell:
 //   shell-timing: DOMContentLoaded <seconds since the epoch>
-// and runs until it is killed or its window is closed.
+// and runs until it is killed or its window is closed. The page is a word
+// on a still gradient: bench/first_paint can tell when it is drawn (a plain
+// white page is one colour, as an undrawn window is), and the word makes it
+// a page the engine counts as worth painting at once.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -44,7 +47,9 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                              "<!DOCTYPE html><html><head><title>bare</title></head><body></body></html>",
+                              "<!DOCTYPE html><html><head><title>bare</title></head>"
+                              "<body style=\"margin: 0; height: 100vh; background: linear-gradient(#fff, #246)\">"
+                              "<h1>bare</h1></body></html>",
                               "about:blank");
     gtk_widget_show_all(window);
     gtk_main();

@@ -1,19 +1,24 @@
 'use strict';
-// Side-by-side figures for this build, a previous build and a bare window,
-// in one run on one private X display and sound server:
+// Side-by-side figures for this build, a previous build, a bare WebKitGTK
+// window and GNOME Clocks, in one run on one private X display and sound
+// server:
 //
-//   node bench/compare.js --current BUILD --previous BUILD [--idle S] [--ring S] [--rounds N]
+//   node bench/compare.js --current BUILD --previous BUILD [--clocks FILE]
+//     [--idle S] [--ring S] [--rounds N] [--long-ring MINUTES]
 //
-// For each program and round: start to DOMContentLoaded and to the first
-// painted clock, the process tree's PSS after a settle, idle CPU, thread
-// wakeups and frames per second over --idle seconds, then (the two apps
-// only) while a real alarm rings (put in the app's own storage before it
-// starts, due in the first whole minute after the idle window): the tree's
-// CPU, the X server's and the frames per second over --ring seconds, and the
-// recorded tone's note-onset jitter against its 500 ms beat and its
-// dropouts. Frames are counted from the X server's damage reports
-// (bench/frame_counter), so every program is measured the same way.
-// Figures only, no pass/fail.
+// For each program and round: start to DOMContentLoaded (the WebKit ones),
+// to the first painted window and (the two apps) to the painted clock, the
+// process tree's PSS after a settle, idle CPU, thread wakeups and frames per
+// second over --idle seconds, then (the two apps only) while a real alarm
+// rings (put in the app's own storage before it starts, due in the first
+// whole minute after the idle window): the tree's CPU, the X server's and
+// the frames per second over --ring seconds, and the recorded tone's
+// note-onset jitter against its 500 ms beat and its dropouts. Painting is
+// seen from the X server (bench/first_paint), frames are counted from its
+// damage reports (bench/frame_counter), so every program is measured the
+// same way. --long-ring then rings this build for that many minutes and
+// compares its tree's PSS and its tone at the first minute and at the last.
+// Figures only, no pass/fail; bench/README.md says what each row means.
 // bench/compare.sh builds the previous build and calls this.
 const fs = require('node:fs');
 const path = require('node:path');
@@ -29,6 +34,8 @@ const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, word, i, al
 const IDLE_S = Number(args.idle || 30);
 const RING_S = Number(args.ring || 20);
 const ROUNDS = Number(args.rounds || 1);
+const LONG_RING_MIN = Number(args['long-ring'] || 0);
+const TONE_S = 20;  // each recording of the long ring
 const SETTLE_S = 8;
 const BEAT_MS = 500;  // the default tone's note spacing
 const CLK_TCK = 100;
@@ -86,6 +93,17 @@ function framesPerSecond(counter, display, windowId, seconds) {
     });
   });
 }
+// Ends a program and whatever of its tree outlives it (a web process an
+// older build leaves running would eat into the next program's figures).
+async function stopTree(child) {
+  const others = app.descendants(child.pid).map((descendant) => descendant.pid);
+  await x11.stopProcess(child);
+  await app.sleep(300);
+  for (const pid of others) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* ended with the program */ }
+  }
+}
+
 async function cpuShare(pids, seconds) {
   const before = pids.map(treeTicks);
   await app.sleep(seconds * 1000);
@@ -115,7 +133,29 @@ function jitter(notes) {
   return { p50: at(0.5), p99: at(0.99), gaps, dropouts, notes: onsets.length };
 }
 
-async function measure(name, file, { display, xvfbPid, pulse, place, ring, counter }) {
+// Starts bench/first_paint on the process's window: resolves to
+// { name: seconds since the epoch } for each check met.
+function watchPainting(tool, display, pid, checks, saveDir) {
+  const specs = Object.entries(checks).map(([name, c]) =>
+    (c.box ? `${name}:${c.colours}:${c.box.x},${c.box.y},${c.box.width},${c.box.height}` : `${name}:${c.colours}`));
+  return new Promise((resolve) => {
+    execFile(tool, [String(pid), ...specs, '--save', saveDir, '--limit', '90'],
+      { env: { ...process.env, DISPLAY: display } }, (error, stdout) => {
+        resolve(Object.fromEntries([...(stdout || '').matchAll(/^painted (\S+) ([\d.]+)/gm)].map((m) => [m[1], Number(m[2])])));
+      });
+  });
+}
+
+// What a subject's window shows once painted: any program's window, its own
+// drawing (a window mapped but not drawn yet is one colour); the apps' clock,
+// the hour digits drawn in the typeface (before that their box holds only the
+// face's plain background and the colon's glow does not reach it).
+const WINDOW_COLOURS = 32;
+const CLOCK_COLOURS = 24;
+
+// The figures of one program in one round. `ring` for the apps.
+async function measure(subject, { display, xvfbPid, pulse, place, tools, saveDir }) {
+  const { name, file, ring, webkit } = subject;
   const home = app.makeHome('solvane-bench-');
   if (ring) {
     // An alarm in the app's own storage, due in the first whole minute after
@@ -125,40 +165,92 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring, count
   }
   const started = Date.now();
   const run = app.launch(file, { display, home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1', SHELL_REPORT_TIMING: '1' } });
+  const checks = { window: { colours: WINDOW_COLOURS } };
+  if (ring) checks.clock = { colours: CLOCK_COLOURS, box: place.hours };
+  const painting = watchPainting(tools.firstPaint, display, run.child.pid, checks, saveDir);
   const out = { name };
   try {
-    const ready = await app.waitFor(() => /shell-timing: DOMContentLoaded ([\d.]+)/.exec(run.stderr), `${name}: DOMContentLoaded`);
-    out.domReady = Number(ready[1]) - started / 1000;
+    if (webkit) {
+      const ready = await app.waitFor(() => /shell-timing: DOMContentLoaded ([\d.]+)/.exec(run.stderr), `${name}: DOMContentLoaded`);
+      out.domReady = Number(ready[1]) - started / 1000;
+    }
+    const painted = await painting;
+    out.paintedWindow = painted.window - started / 1000;
+    if (ring) out.painted = painted.clock - started / 1000;
     const windowId = await app.waitFor(() => x11.findWindows(display, run.child.pid, ring ? '^Solvane$' : '.')[0], `${name}: its window`);
     const g = x11.geometry(display, windowId);
-    if (ring) {
-      await app.waitFor(() => x11.distinctColours(display, { x: g.x, y: g.y, width: WINDOW.width, height: 300 }, home.dir) > 50,
-        `${name}: the painted clock`, 60000);
-      out.painted = (Date.now() - started) / 1000;
-    }
     await app.sleep(Math.max(0, SETTLE_S * 1000 - (Date.now() - started)));
     out.pss = treePssMb(run.child.pid);
     const switchesBefore = treeSwitches(run.child.pid);
     [[out.idle], out.idleFps] = await Promise.all([cpuShare([run.child.pid], IDLE_S),
-      framesPerSecond(counter, display, windowId, IDLE_S)]);
+      framesPerSecond(tools.frameCounter, display, windowId, IDLE_S)]);
     out.idleWakeups = wakeupsPerSecond(switchesBefore, treeSwitches(run.child.pid), IDLE_S);
     if (ring) {
-      const shotFile = path.join(home.dir, 'ring.png');
-      await app.waitFor(() => {
-        x11.screenshot(display, { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height }, shotFile);
-        return x11.shareOfColour(shotFile, place['#snooze-btn'], '#fa8a00', 10) > 0.3;
-      }, `${name}: the alarm to ring`, 180000);
+      await waitForRinging(display, g, place, home.dir, name);
       await app.sleep(2000);
       const wav = path.join(home.dir, 'tone.raw');
       const recording = pulse.record(wav);
       [[out.ringing, out.xserver], out.ringFps] = await Promise.all([cpuShare([run.child.pid, xvfbPid], RING_S),
-        framesPerSecond(counter, display, windowId, RING_S)]);
+        framesPerSecond(tools.frameCounter, display, windowId, RING_S)]);
       await recording.stop();
       Object.assign(out, jitter(analyse(wav).notes));
     }
   } finally {
-    await x11.stopProcess(run.child);
-    await app.sleep(300);
+    await stopTree(run.child);
+    try { home.remove(); } catch { /* a mount still going away */ }
+  }
+  return out;
+}
+
+async function waitForRinging(display, g, place, dir, name) {
+  const shotFile = path.join(dir, 'ring.png');
+  await app.waitFor(() => {
+    x11.screenshot(display, { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height }, shotFile);
+    return x11.shareOfColour(shotFile, place['#snooze-btn'], '#fa8a00', 10) > 0.3;
+  }, `${name}: the alarm to ring`, 180000);
+}
+
+// The tone recorded for TONE_S seconds from now: its jitter figures.
+async function toneNow(pulse, dir) {
+  const wav = path.join(dir, `tone-${Date.now()}.raw`);
+  const recording = pulse.record(wav);
+  await app.sleep(TONE_S * 1000);
+  await recording.stop();
+  const figures = jitter(analyse(wav).notes);
+  fs.rmSync(wav, { force: true });
+  return figures;
+}
+
+// This build ringing for LONG_RING_MIN minutes: PSS of the tree and the tone
+// at its first minute and at its last, the tree's CPU over the whole ring.
+async function longRing(file, { display, pulse, place }) {
+  const home = app.makeHome('solvane-bench-');
+  const soon = storage.soonMinute(SETTLE_S + 15);
+  storage.writeAlarms(home, [storage.alarmRecord({ time: soon.time, label: 'Bench' })]);
+  const run = app.launch(file, { display, home, extraEnv: { ...pulse.env, NO_AT_BRIDGE: '1' } });
+  const out = {};
+  try {
+    const windowId = await app.waitFor(() => x11.findWindows(display, run.child.pid, '^Solvane$')[0], 'long ring: the window');
+    await waitForRinging(display, x11.geometry(display, windowId), place, home.dir, 'long ring');
+    const rang = Date.now();
+    const ticks = treeTicks(run.child.pid);
+    const at = (minute) => app.sleep(Math.max(0, rang + minute * 60000 - Date.now()));
+    await at(1);
+    out.pssFirst = treePssMb(run.child.pid);
+    out.toneFirst = await toneNow(pulse, home.dir);
+    const trace = [out.pssFirst];
+    for (let minute = 2; minute < LONG_RING_MIN; minute++) {
+      await at(minute);
+      trace.push(treePssMb(run.child.pid));
+    }
+    await at(LONG_RING_MIN - TONE_S / 60);
+    out.toneLast = await toneNow(pulse, home.dir);
+    out.pssLast = treePssMb(run.child.pid);
+    trace.push(out.pssLast);
+    out.pssMax = Math.max(...trace);
+    out.cpu = 100 * (treeTicks(run.child.pid) - ticks) / CLK_TCK / ((Date.now() - rang) / 1000);
+  } finally {
+    await stopTree(run.child);
     try { home.remove(); } catch { /* a mount still going away */ }
   }
   return out;
@@ -166,28 +258,43 @@ async function measure(name, file, { display, xvfbPid, pulse, place, ring, count
 
 async function main() {
   const builds = { current: path.resolve(args.current || 'build'), previous: path.resolve(args.previous || '') };
+  const clocks = args.clocks || '/usr/bin/gnome-clocks';
+  const tools = {
+    frameCounter: path.join(builds.current, 'bench', 'frame_counter'),
+    firstPaint: path.join(builds.current, 'bench', 'first_paint'),
+  };
+  const saveDir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'solvane-bench-paint-'));
   const xvfb = await x11.startXvfb();
   const pulse = startPulse();
   const place = {};
   const layout = await openLayout();
   try {
     Object.assign(place, await layout.boxes(() => document.getElementById('alarm-notification').classList.remove('hidden'), ['#snooze-btn']));
+    Object.assign(place, await layout.boxes(null, ['.digit-group.hours']));
   } finally { await layout.close(); }
   for (const box of Object.values(place)) for (const key of ['x', 'y', 'width', 'height']) box[key] = Math.round(box[key]);
+  place.hours = place['.digit-group.hours'];
 
   const subjects = [
-    ['this build', path.join(builds.current, 'solvane'), true],
-    ['previous', path.join(builds.previous, 'solvane'), true],
-    ['bare window', path.join(builds.current, 'bench', 'bare_window'), false],
+    { name: 'this build', file: path.join(builds.current, 'solvane'), ring: true, webkit: true },
+    { name: 'previous', file: path.join(builds.previous, 'solvane'), ring: true, webkit: true },
+    { name: 'bare window', file: path.join(builds.current, 'bench', 'bare_window'), webkit: true },
   ];
-  const results = Object.fromEntries(subjects.map(([name]) => [name, []]));
+  if (fs.existsSync(clocks)) subjects.push({ name: 'GNOME Clocks', file: clocks });
+  else process.stderr.write(`bench: ${clocks} is missing; no GNOME Clocks column\n`);
+  const results = Object.fromEntries(subjects.map(({ name }) => [name, []]));
+  let long = null;
   try {
     for (let round = 0; round < ROUNDS; round++) {
-      for (const [name, file, ring] of subjects) {
-        process.stderr.write(`bench: round ${round + 1}, ${name}\n`);
-        results[name].push(await measure(name, file, { display: xvfb.display, xvfbPid: xvfb.process.pid, pulse, place, ring,
-          counter: path.join(builds.current, 'bench', 'frame_counter') }));
+      for (const subject of subjects) {
+        process.stderr.write(`bench: round ${round + 1}, ${subject.name}\n`);
+        results[subject.name].push(await measure(subject, { display: xvfb.display, xvfbPid: xvfb.process.pid, pulse, place, tools,
+          saveDir: fs.mkdtempSync(path.join(saveDir, `${subject.name.replace(/\W+/g, '-')}-`)) }));
       }
+    }
+    if (LONG_RING_MIN >= 2) {
+      process.stderr.write(`bench: this build ringing for ${LONG_RING_MIN} minutes\n`);
+      long = await longRing(subjects[0].file, { display: xvfb.display, pulse, place });
     }
   } finally {
     pulse.stop();
@@ -200,9 +307,11 @@ async function main() {
     const mid = Math.floor(s.length / 2);
     return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
   };
-  const fig = (name, key) => median(results[name].map((r) => r[key]));
+  const names = ['this build', 'previous', 'bare window', 'GNOME Clocks'];
+  const fig = (name, key) => median((results[name] || []).map((r) => r[key]));
   const rows = [
-    ['start to DOMContentLoaded', 's', 'domReady'], ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
+    ['start to DOMContentLoaded', 's', 'domReady'], ['start to first painted window', 's', 'paintedWindow'],
+    ['start to painted clock', 's', 'painted'], ['PSS of the tree', 'MB', 'pss'],
     ['idle CPU (one core)', '%', 'idle'], ['idle frames per second', '', 'idleFps'],
     ['idle thread wakeups per second', '', 'idleWakeups'],
     ['ringing CPU, app tree', '%', 'ringing'], ['ringing frames per second', '', 'ringFps'], ['ringing CPU, X server', '%', 'xserver'],
@@ -213,18 +322,32 @@ async function main() {
   // Against a figure that prints as 0.00 a ratio says nothing.
   const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b >= 0.005 ? (a / b).toFixed(2) : 'n/a');
   console.log(`${ROUNDS} round(s), idle ${IDLE_S} s, ringing ${RING_S} s; medians`);
-  console.log(`${''.padEnd(32)}${'this build'.padStart(12)}${'previous'.padStart(12)}${'bare'.padStart(10)}${'/previous'.padStart(11)}${'/bare'.padStart(8)}`);
+  console.log(`${''.padEnd(34)}${'this build'.padStart(12)}${'previous'.padStart(10)}${'bare'.padStart(8)}${'Clocks'.padStart(8)}` +
+    `${'/previous'.padStart(11)}${'/bare'.padStart(7)}${'/Clocks'.padStart(9)}`);
   for (const [label, unit, key] of rows) {
-    const [a, p, b] = ['this build', 'previous', 'bare window'].map((n) => fig(n, key));
-    console.log(`${`${label}${unit ? ` (${unit})` : ''}`.padEnd(32)}${f(a).padStart(12)}${f(p).padStart(12)}${f(b).padStart(10)}${ratio(a, p).padStart(11)}${ratio(a, b).padStart(8)}`);
+    const [a, p, b, c] = names.map((n) => fig(n, key));
+    console.log(`${`${label}${unit ? ` (${unit})` : ''}`.padEnd(34)}${f(a).padStart(12)}${f(p).padStart(10)}${f(b).padStart(8)}${f(c).padStart(8)}` +
+      `${ratio(a, p).padStart(11)}${ratio(a, b).padStart(7)}${ratio(a, c).padStart(9)}`);
   }
+  // The clock against the other program's first picture: what a person
+  // waits for in each.
+  console.log(`painted clock / GNOME Clocks' first painted window: ${ratio(fig('this build', 'painted'), fig('GNOME Clocks', 'paintedWindow'))}`);
   // Single rounds of the CPU figures vary a lot; the rounds show an outlier.
   if (ROUNDS > 1) {
-    for (const key of ['idle', 'idleWakeups', 'ringing', 'p99', 'dropouts']) {
-      console.log(`rounds, ${key}: ${['this build', 'previous', 'bare window']
+    for (const key of ['paintedWindow', 'painted', 'idle', 'idleWakeups', 'ringing', 'p99', 'dropouts']) {
+      console.log(`rounds, ${key}: ${names.filter((n) => results[n])
         .map((n) => `${n} ${results[n].map((r) => f(r[key])).join(' ')}`).join('; ')}`);
     }
   }
+  if (long) {
+    console.log(`this build ringing ${LONG_RING_MIN} min: tree PSS ${f(long.pssFirst)} MB at minute 1, ${f(long.pssLast)} MB at ` +
+      `minute ${LONG_RING_MIN} (${ratio(long.pssLast, long.pssFirst)} x; highest ${f(long.pssMax)}), CPU ${f(long.cpu)} %`);
+    for (const [when, tone] of [['minute 1', long.toneFirst], [`minute ${LONG_RING_MIN}`, long.toneLast]]) {
+      console.log(`  tone at ${when}: onsets off the beat p50 ${f(tone.p50)} ms, p99 ${f(tone.p99)} ms, ` +
+        `${tone.gaps} gaps, ${tone.dropouts} dropouts, ${tone.notes} notes`);
+    }
+  }
+  console.log(`first painted pictures: ${saveDir}`);
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

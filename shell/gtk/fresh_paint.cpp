@@ -38,9 +38,9 @@ void shorten(GtkWidget* view) {
     GtkAllocation shorter;
     gtk_widget_get_allocation(view, &shorter);
     shorter.height -= 1;
-    // WebKit paints its new store whole and redraws the view itself; GTK's
-    // own redraw of the changed allocation would draw the view once more.
-    gtk_widget_set_redraw_on_allocate(view, FALSE);
+    // GTK's redraw of the changed allocation stays on: with it off, WebKit's
+    // software path shows nothing it paints after the change, and the window
+    // keeps its first picture (a clock that stops, a colon that never blinks).
     // Only the view's allocation changes, never a size request: a request
     // would reach the fixed-size window, which then keeps the changed size.
     gtk_widget_size_allocate(view, &shorter);
