@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
+const { isDeepStrictEqual } = require('node:util');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const storage = require('./support/local-storage');
@@ -17,12 +18,7 @@ const { makeFakeClock } = require('./support/fake-clock');
 const pad = (n) => String(n).padStart(2, '0');
 const hhmm = (date) => `${pad(date.getHours())}:${pad(date.getMinutes())}`;
 
-// Not yet passing on the real app: the mocked notification service did not
-// come up on its session bus in the merged run, and the window was not seen
-// titled "Alarm". Kept, skipped, until that is found; nothing else depends on it.
-test('a ringing alarm brings the window forward and notifies; Stop, Escape and Snooze end it', {
-  skip: 'the notification path has not yet passed end to end on the real app',
-}, async (t) => {
+test('a ringing alarm brings the window forward and notifies; Stop, Escape and Snooze end it', async (t) => {
   const xvfb = await x11.startXvfb();
   t.after(() => xvfb.stop());
   const display = xvfb.display;
@@ -34,7 +30,9 @@ test('a ringing alarm brings the window forward and notifies; Stop, Escape and S
   t.after(() => notifications.stop());
   const wm = await desktop.startWindowManager(display, home);
   t.after(() => wm.stop());
-  const clock = makeFakeClock(home.dir);
+  // Only the wall clock moves: the alarms ring with their tone, and the
+  // page checks them against the wall clock every second.
+  const clock = makeFakeClock(home.dir, { monotonic: false });
 
   // Three alarms ten minutes apart on the app's clock, one for each place
   // the window can be when it rings.
@@ -47,7 +45,7 @@ test('a ringing alarm brings the window forward and notifies; Stop, Escape and S
       label: 'Minimised', snooze: true,
       arrange: ({ windowId }) => x11.xdotool(display, 'windowminimize', '--sync', windowId),
       end: ({ notification }) => notifications.invoke(notification.id, keyOf(notification, 'Stop')),
-      after: (items) => assert.equal(items.ringingAlarm, undefined, 'nothing rings any more'),
+      snoozed: [],
     },
     {
       label: 'Covered', snooze: false,
@@ -66,16 +64,13 @@ test('a ringing alarm brings the window forward and notifies; Stop, Escape and S
         x11.xdotool(display, 'windowactivate', '--sync', windowId);
         x11.xdotool(display, 'key', 'Escape');
       },
-      after: (items) => assert.equal(items.ringingAlarm, undefined, 'nothing rings any more'),
+      snoozed: [],
     },
     {
       label: 'Elsewhere', snooze: true,
       arrange: () => x11.xdotool(display, 'set_desktop', '2'),
       end: ({ notification }) => notifications.invoke(notification.id, keyOf(notification, 'Snooze')),
-      after: (items) => {
-        assert.equal(items.ringingAlarm, undefined, 'nothing rings any more');
-        assert.deepEqual(JSON.parse(items.snoozedAlarms || '[]').map((s) => s.alarm.label), ['Elsewhere']);
-      },
+      snoozed: ['Elsewhere'],
     },
   ];
   storage.writeAlarms(home, cases.map((c, i) => storage.alarmRecord({
@@ -86,6 +81,7 @@ test('a ringing alarm brings the window forward and notifies; Stop, Escape and S
     display, home, extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address, ...clock.env },
   });
   t.after(() => x11.stopProcess(run.child));
+  const record = () => storage.readItems(storage.databaseFile(home));
   const windowIdOf = (r) => x11.findWindows(display, r.child.pid, '^(Solvane|Alarm)$')[0];
   const windowId = await app.waitFor(() => x11.findWindows(display, run.child.pid, '^Solvane$')[0], 'the Solvane window');
   await app.waitFor(() => x11.distinctColours(display, { ...x11.geometry(display, windowId), height: 300 }, home.dir) > 50,
@@ -121,17 +117,26 @@ test('a ringing alarm brings the window forward and notifies; Stop, Escape and S
     await c.end({ notification, windowId });
     await app.waitFor(() => x11.findWindows(display, run.child.pid, '^Solvane$')[0] === windowId,
       `${c.label}: the title back to Solvane`);
-    await app.waitFor(() => notifications.calls().slice(seen)
-      .some((call) => call.method === 'CloseNotification' && call.id === notification.id),
-    `${c.label}: the notification withdrawn`);
+    // A button of the notification closes it at the service; the app's own
+    // Stop withdraws it.
+    await app.waitFor(() => !notifications.open().includes(notification.id), `${c.label}: the notification withdrawn`);
+    assert.deepEqual(notifications.calls().slice(seen).filter((call) => call.method === 'Notify').map((n) => n.id),
+      [notification.id], `${c.label}: one notification, not sent again after the end`);
     assert.ok(!desktop.windowState(display, windowId).urgent, `${c.label}: urgency cleared`);
-    // The page's own record of the ringing, as it keeps it across reloads.
-    await app.waitFor(() => storage.readItems(storage.databaseFile(home)).ringingAlarm === undefined,
-      `${c.label}: the ringing ended in the page`);
-    c.after(storage.readItems(storage.databaseFile(home)));
+    // The page's own record of the ringing and its snoozes, as it keeps them
+    // across reloads; the store writes them one by one.
+    const settled = (items) => items.ringingAlarm === undefined && isDeepStrictEqual(snoozedLabels(items), c.snoozed);
+    await app.waitFor(() => settled(record()), `${c.label}: the page's record of the ending`).catch(() => {});
+    const items = record();
+    assert.equal(items.ringingAlarm, undefined, `${c.label}: nothing rings any more`);
+    assert.deepEqual(snoozedLabels(items), c.snoozed, `${c.label}: what is snoozed`);
   }
   assert.equal(run.child.exitCode, null, 'the app kept running');
 });
+
+function snoozedLabels(items) {
+  return JSON.parse(items.snoozedAlarms || '[]').map((s) => s.alarm.label);
+}
 
 function keyOf(notification, label) {
   const action = notification.actions.find((a) => a.label === label);

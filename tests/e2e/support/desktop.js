@@ -30,15 +30,22 @@ async function startNotificationService(address) {
   const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
   const daemon = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon',
     '--parameters', JSON.stringify({ capabilities: 'body actions' })], { env, stdio: 'ignore' });
-  const tool = (...args) => execFileSync('/usr/bin/python3', [NOTIFICATIONS_TOOL, ...args], { env, encoding: 'utf8' });
+  const tool = (...args) => execFileSync('/usr/bin/python3', [NOTIFICATIONS_TOOL, ...args],
+    { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  let lastError = '';
   await app.waitFor(() => {
     try {
       tool('calls');
       return true;
-    } catch {
+    } catch (error) {
+      lastError = String(error.stderr || error.message).trim().split('\n').pop();
       return false;
     }
-  }, 'the notification service');
+  }, 'the notification service').catch((error) => {
+    throw new Error(`${error.message} (${lastError})`);
+  });
+  // Notifications the service closed itself: after one of their buttons.
+  const closedByService = new Set();
   return {
     // Every Notify and CloseNotification so far. The service numbers new
     // notifications 1, 2, ... in the order they come.
@@ -53,8 +60,17 @@ async function startNotificationService(address) {
         return { method: 'Notify', id, appName, icon, summary, body, actions: pairs, hints };
       });
     },
-    // The person chooses a button of notification `id`.
-    invoke(id, key) { tool('invoke', String(id), key); },
+    // Notifications sent and not yet closed, by the app or by the service.
+    open() {
+      const calls = this.calls();
+      const closed = new Set(calls.filter((c) => c.method === 'CloseNotification').map((c) => c.id));
+      return calls.filter((c) => c.method === 'Notify' && !closed.has(c.id) && !closedByService.has(c.id)).map((c) => c.id);
+    },
+    // The person chooses a button of notification `id`; the service closes it.
+    invoke(id, key) {
+      tool('invoke', String(id), key);
+      closedByService.add(id);
+    },
     stop: () => x11.stopProcess(daemon),
   };
 }

@@ -1,13 +1,20 @@
 'use strict';
 // A clock for the app that the test moves from outside: Debian's libfaketime
 // preloaded into the app (and the WebKit processes it starts), reading its
-// offset from a file. It moves the wall clock and CLOCK_MONOTONIC alike.
+// offset from a file. It moves the wall clock and, unless told otherwise,
+// CLOCK_MONOTONIC alike.
+//
+// A page that plays sound needs its monotonic clock left alone: GStreamer's
+// clock waits (the tone's audio thread) go to the kernel as futex calls with
+// absolute monotonic times, which libfaketime does not see, so each of them
+// lasts as long as the clock's lead; the page's main thread, waiting on its
+// audio thread, then stops for that long.
 const fs = require('node:fs');
 const path = require('node:path');
 
 const LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1';
 
-function makeFakeClock(dir) {
+function makeFakeClock(dir, { monotonic = true } = {}) {
   if (!fs.existsSync(LIBRARY)) throw new Error(`${LIBRARY} is missing: install the faketime package`);
   const file = path.join(dir, 'faketime');
   let offset = 0;
@@ -20,6 +27,7 @@ function makeFakeClock(dir) {
       // Read the file again at most once a second: the clock moves soon
       // after the test moves it, without a file read on every time query.
       FAKETIME_CACHE_DURATION: '1',
+      ...(monotonic ? {} : { FAKETIME_DONT_FAKE_MONOTONIC: '1' }),
     },
     // Seconds the app's clocks run ahead of the real ones.
     get offset() { return offset; },

@@ -4,7 +4,9 @@ notification daemon on the test's session bus, read and driven through the
 mock's own interface.
 
   notifications.py calls              the Notify and CloseNotification calls so far, as JSON
-  notifications.py invoke ID ACTION   the person chose ACTION of notification ID
+  notifications.py invoke ID ACTION   the person chose ACTION of notification ID; the
+                                      service then closes it, as servers do with a
+                                      notification that is not resident
 """
 import json
 import sys
@@ -36,7 +38,10 @@ def main(argv):
                  for _, method, args in mock.GetCalls() if str(method) in ('Notify', 'CloseNotification')]
         print(json.dumps(calls))
     elif argv[1] == 'invoke':
-        mock.EmitSignal(NAME, 'ActionInvoked', 'us', [dbus.UInt32(int(argv[2])), argv[3]])
+        notification = dbus.UInt32(int(argv[2]))
+        mock.EmitSignal(NAME, 'ActionInvoked', 'us', [notification, argv[3]])
+        # Reason 2: dismissed by the person.
+        mock.EmitSignal(NAME, 'NotificationClosed', 'uu', [notification, dbus.UInt32(2)])
     else:
         sys.exit(f'unknown command {argv[1]}')
 
