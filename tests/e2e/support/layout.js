@@ -12,13 +12,14 @@ const { CHROMIUM, FONT_HOSTS } = require('../../browser/support/chromium.js');
 
 const WINDOW = { width: 700, height: 650 };
 
-// Opens the page once; `boxes(setup, selectors)` runs `setup` (a function
-// run in the page, e.g. opening the editor) on a fresh load and answers
+// Opens the page once, in a viewport of the window's size unless another is
+// given; `boxes(setup, selectors)` runs `setup` (a function run in the page,
+// e.g. opening the editor) on a fresh load and answers
 // { selector: { x, y, width, height, cx, cy } }.
-async function openLayout() {
+async function openLayout(viewport = WINDOW) {
   const server = await servePage();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'solvane-layout-'));
-  const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: WINDOW });
+  const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport });
   await context.route(FONT_HOSTS, (route) => route.abort());
   const page = await context.newPage();
 
