@@ -1889,6 +1889,38 @@ function setupEventListeners() {
   });
 }
 
+// Four digits typed into the time field in a row are one time: "0630" is
+// 06:30. Chromium moves on to the minutes after two digits; WebKitGTK keeps
+// every digit in the hour (0630 became 23:00), so the page reads the digits
+// itself and sets the time they spell once the fourth is in. Any other key,
+// or a pause, starts over: "06", Right, "30" is left to the field.
+const TIME_DIGITS_PAUSE_MS = 2000;
+
+function bindTimeDigits() {
+  const input = byId('alarm-time');
+  if (!input) return;
+  let typed = '';
+  let lastAt = 0;
+  input.addEventListener('focus', () => { typed = ''; });
+  input.addEventListener('keydown', (event) => {
+    if (!/^[0-9]$/.test(event.key)) {
+      typed = '';
+      return;
+    }
+    const now = Date.now();
+    if (now - lastAt > TIME_DIGITS_PAUSE_MS) typed = '';
+    lastAt = now;
+    typed += event.key;
+    if (typed.length < 4) return;
+    const hours = typed.slice(0, 2);
+    const minutes = typed.slice(2, 4);
+    typed = '';
+    if (Number(hours) > 23 || Number(minutes) > 59) return;
+    // After the field's own handling of this last digit.
+    setTimeout(() => { input.value = hours + ':' + minutes; }, 0);
+  });
+}
+
 function bindRepeatTypeButtons() {
   document.querySelectorAll('.repeat-type-btn').forEach((button) => {
     button.addEventListener('click', () => updateRepeatTypeUI(button.getAttribute('data-type')));
@@ -1980,6 +2012,7 @@ function init() {
 
   setupEventListeners();
   bindRepeatTypeButtons();
+  bindTimeDigits();
   loadTimeFormat();
 
   Ringing.resume();

@@ -349,3 +349,37 @@ test('the preview button plays the selected tone', async () => {
     page.close();
   }
 });
+
+test('four digits typed into the time field in a row are that time', async (t) => {
+  // Each step is a key pressed in the field, or a pause of that many ms.
+  const cases = [
+    { keys: ['0', '6', '3', '0'], expected: '06:30' },
+    { keys: ['2', '1', '4', '5'], expected: '21:45' },
+    { keys: ['2', '4', '6', '0'], expected: '07:00', why: 'no such time: the field keeps what it had' },
+    { keys: ['0', '6', 3000, '3', '0'], expected: '07:00', why: 'a pause starts over' },
+    { keys: ['0', '6', 'ArrowRight', '3', '0'], expected: '07:00', why: 'hour and minutes typed apart are the field\'s' },
+  ];
+  for (const c of cases) {
+    await t.test(`${c.keys.join(' ')} -> ${c.expected}${c.why ? ` (${c.why})` : ''}`, async () => {
+      const page = await openApp();
+      try {
+        page.click('add-alarm-btn');
+        const input = page.byId('alarm-time');
+        input.dispatchEvent(new page.window.FocusEvent('focus'));
+        for (const key of c.keys) {
+          if (typeof key === 'number') {
+            page.clock.tick(key);
+            continue;
+          }
+          input.dispatchEvent(new page.window.KeyboardEvent('keydown', { key, bubbles: true }));
+          page.clock.tick(100);
+        }
+        assert.equal(input.value, c.expected);
+        page.click('save-alarm');
+        assert.deepEqual(page.storedAlarms().map((a) => a.time), [c.expected]);
+      } finally {
+        page.close();
+      }
+    });
+  }
+});
