@@ -8,6 +8,7 @@
 #include "bridge.hpp"
 #include "drag.hpp"
 #include "fresh_paint.hpp"
+#include "input_shape.hpp"
 #include "origin.hpp"
 #include "script_dialog.hpp"
 #include "timing.hpp"
@@ -129,6 +130,7 @@ void forget_window(GtkWidget*, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);
     cancel_fresh_paint(entry);
     end_attention(entry);
+    cancel_input_shape(entry);
     if (entry.pending_reload != 0) g_source_remove(entry.pending_reload);
     entry.pending_reload = 0;
     entry.window = nullptr;
@@ -160,6 +162,7 @@ WebKitWebView* make_view(Session& session, WindowEntry& entry) {
     install_bridge(entry, content.get());
     // Software painting keeps stale pixels where the page turns transparent.
     if (!config.hardware_acceleration) install_fresh_paint(entry, content.get());
+    if (config.transparent) install_input_shape(entry, content.get());
     if (timing_requested()) install_timing_probe(content.get(), session.config.scheme);
 
     auto settings = adopt(webkit_settings_new());

@@ -46,6 +46,8 @@ struct WindowEntry {
     bool attention = false;         // the page's title asks for attention now
     unsigned attention_round = 0;   // counts beginnings, so late answers of an old one are dropped
     guint attention_withdraw = 0;   // pending second withdrawal of the notification
+    bool shape_pending = false;     // a picture of the page for the window's shape is being taken
+    bool shape_again = false;       // the page changed meanwhile: take another
 };
 
 // One menu action with what it needs when activated.
