@@ -1,11 +1,11 @@
 'use strict';
-// Only the clock is the window: on an X display without a compositor the
-// real app's window is cut to what its page paints, clicks on the rest reach
-// whatever lies below, and a ringing clock stays whole through every step of
-// its shake.
+// Only the clock is the window: on an X display the real app's window takes
+// clicks only where its page paints, clicks on the rest reach whatever lies
+// below; without a compositor the window is also cut to the paint, and a
+// ringing clock stays whole through every step of its shake.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const path = require('node:path');
 const x11 = require('./support/x11');
 const app = require('./support/app');
@@ -32,6 +32,12 @@ function windowAt(display, x, y) {
     { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim());
 }
 
+// The window that owns an X selection, 0 for none.
+function selectionOwner(display, name) {
+  return Number(execFileSync('/usr/bin/python3', [SHAPE_TOOL, '--owner', name],
+    { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim());
+}
+
 async function openApp(t, display, { home = app.makeHome('solvane-shape-'), extraEnv = {} } = {}) {
   t.after(() => home.remove());
   const run = app.launch(app.binary('solvane'), { display, home, extraEnv });
@@ -40,39 +46,54 @@ async function openApp(t, display, { home = app.makeHome('solvane-shape-'), extr
   return { windowId, home, run };
 }
 
-test('without a compositor the window is shaped to the painted face and lets clicks through elsewhere', async (t) => {
-  const xvfb = await x11.startXvfb();
-  t.after(() => xvfb.stop());
-  const { windowId } = await openApp(t, xvfb.display);
-  const g = x11.geometry(xvfb.display, windowId);
-  const whole = g.width * g.height;
-
-  const shape = await app.waitFor(() => {
-    const s = shapeOf(xvfb.display, windowId);
-    return area(s.input) < whole && area(s.input) > 0 ? s : null;
-  }, 'the window to take the shape of its page');
-  assert.ok(area(shape.bounding) < whole, 'without a compositor the window is cut to the face');
-  assert.ok(area(shape.bounding) <= area(shape.input), 'what is shown takes clicks');
-  // The face fills the top of the window; its wood and digits take clicks.
-  assert.ok(area(shape.input) > whole * 0.3, `the face takes clicks (${area(shape.input)} of ${whole})`);
-
-  const centre = { x: Math.round(g.width / 2), y: Math.round(g.height / 4) };
-  assert.ok(inside(shape.input, centre.x, centre.y), 'the middle of the face is in the shape');
-  assert.equal(windowAt(xvfb.display, g.x + centre.x, g.y + centre.y), Number(windowId), 'a click on the face is the app\'s');
-
-  // Points of the window outside its shape go to the window below (here the
-  // screen's root), which the X server decides from the shape itself.
+// Clicks on points of the window outside its input shape go to the window
+// below (here the screen's root), which the X server decides from the shape
+// itself; answers how many were tried.
+function assertClicksPassOutside(display, windowId, g, input) {
   let through = 0;
   for (let y = 5; y < g.height; y += 80) {
     for (let x = 5; x < g.width; x += 80) {
-      if (inside(shape.input, x, y)) continue;
-      const under = windowAt(xvfb.display, g.x + x, g.y + y);
-      assert.notEqual(under, Number(windowId), `a click at ${x},${y} outside the shape passes through`);
+      if (inside(input, x, y)) continue;
+      assert.notEqual(windowAt(display, g.x + x, g.y + y), Number(windowId), `a click at ${x},${y} outside the shape passes through`);
       through += 1;
     }
   }
-  assert.ok(through > 0, 'some of the window lies outside its shape');
-});
+  assert.ok(through > 0, 'some of the window lies outside its input shape');
+}
+
+// Without a compositor transparency cannot be shown: the window is cut to
+// the face. With one, the window keeps its whole box (the compositor shows
+// the transparent parts as nothing) and only its input shape is cut.
+for (const composited of [false, true]) {
+  test(`${composited ? 'with' : 'without'} a compositor only the painted face takes clicks${composited ? '' : ' and is shown'}`, async (t) => {
+    const xvfb = await x11.startXvfb();
+    t.after(() => xvfb.stop());
+    if (composited) {
+      const compositor = spawn('xcompmgr', [], { env: { ...process.env, DISPLAY: xvfb.display }, stdio: 'ignore' });
+      t.after(() => x11.stopProcess(compositor));
+      // A compositor announces itself by owning the screen's _NET_WM_CM_S0 selection.
+      await app.waitFor(() => selectionOwner(xvfb.display, '_NET_WM_CM_S0') !== 0, 'the compositor');
+    }
+    const { windowId } = await openApp(t, xvfb.display);
+    const g = x11.geometry(xvfb.display, windowId);
+    const whole = g.width * g.height;
+
+    const shape = await app.waitFor(() => {
+      const s = shapeOf(xvfb.display, windowId);
+      return area(s.input) < whole && area(s.input) > 0 ? s : null;
+    }, 'the window to take the shape of its page');
+    if (composited) assert.equal(area(shape.bounding), whole, 'with a compositor the whole window is kept');
+    else assert.ok(area(shape.bounding) < whole, 'without a compositor the window is cut to the face');
+    if (!composited) assert.ok(area(shape.bounding) <= area(shape.input), 'what is shown takes clicks');
+    // The face fills the top of the window; its wood and digits take clicks.
+    assert.ok(area(shape.input) > whole * 0.3, `the face takes clicks (${area(shape.input)} of ${whole})`);
+
+    const centre = { x: Math.round(g.width / 2), y: Math.round(g.height / 4) };
+    assert.ok(inside(shape.input, centre.x, centre.y), 'the middle of the face is in the shape');
+    assert.equal(windowAt(xvfb.display, g.x + centre.x, g.y + centre.y), Number(windowId), 'a click on the face is the app\'s');
+    assertClicksPassOutside(xvfb.display, windowId, g, shape.input);
+  });
+}
 
 // The shake's steps: sideways shift (px) and turn (degrees) about the
 // clock's middle, as the page's keyframes hold them.

@@ -5,7 +5,9 @@ rectangles of a window as JSON: {"bounding": [[x, y, w, h], ...], "input":
 reports its whole box).
 shape.py --under X Y: moves the pointer there and prints the id of the
 top-level window the X server finds under it (0 for none), input shapes
-included."""
+included.
+shape.py --owner SELECTION: prints the id of the window that owns an X
+selection (0 for none), such as a compositor's _NET_WM_CM_S0."""
 import json
 import sys
 
@@ -32,8 +34,16 @@ def under(x, y):
     print(child.id if child else 0)
 
 
+def owner(selection):
+    d = xdisplay.Display()
+    found = d.get_selection_owner(d.intern_atom(selection))
+    print(getattr(found, 'id', found) or 0)
+
+
 if __name__ == '__main__':
-    if sys.argv[1] == '--under':
+    if sys.argv[1] == '--owner':
+        owner(sys.argv[2])
+    elif sys.argv[1] == '--under':
         under(int(sys.argv[2]), int(sys.argv[3]))
     else:
         main(sys.argv[1])
