@@ -65,6 +65,10 @@ elif [ ${#selected[@]} -eq 0 ]; then
   selected=("${names[@]}")
 fi
 
+# How long each step took, printed above the closing line.
+durations=()
+took() { durations+=("$1 $(printf '%d:%02d' $(($2 / 60)) $(($2 % 60)))"); }
+step_start=$SECONDS
 if $quick_mode && [ -f build/CMakeCache.txt ] && [ -f node_modules/.package-lock.json ] &&
   [ ! package-lock.json -nt node_modules/.package-lock.json ]; then
   # What was set up once stays (a changed lockfile is set up again); only
@@ -74,6 +78,8 @@ else
   "$root/scripts/setup.sh" || exit 1
   "$root/scripts/build.sh" || exit 1
 fi
+
+took set-up+build $((SECONDS - step_start))
 
 logs="$root/build/test-logs"
 rm -rf "$logs" && mkdir -p "$logs"
@@ -112,7 +118,9 @@ for name in "${selected[@]}"; do
   log="$logs/$name.log"
   echo "== $name: ${command[*]}"
   ok=true
+  step_start=$SECONDS
   "${command[@]}" 2>&1 | tee "$log" || ok=false
+  took "$name" $((SECONDS - step_start))
   $ok || failed_tiers+=("$name")
   case ${counting[$name]} in
     ctest) count_ctest "$log" ;;
@@ -127,6 +135,7 @@ if [ ${#failed_tiers[@]} -gt 0 ]; then
   echo "Failed tiers: ${failed_tiers[*]} (logs in $logs)"
   [ "$failed" -gt 0 ] || failed=1
 fi
+echo "Minutes taken: $(IFS=,; echo "${durations[*]}" | sed 's/,/, /g'), all $(printf '%d:%02d' $((SECONDS / 60)) $((SECONDS % 60)))"
 [ -d "$SOLVANE_ARTIFACTS/screenshots" ] && echo "Screenshots to look at: $SOLVANE_ARTIFACTS/screenshots"
 echo "${passed} passed, ${failed} failed, ${skipped} skipped"
 [ ${#failed_tiers[@]} -eq 0 ]
