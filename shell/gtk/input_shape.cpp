@@ -28,6 +28,7 @@ constexpr int kMotionMargin = 16;
 // The page side (kInputShapeScript, injected/input-shape.js) says when its outline may have changed.
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, ReleaseWith<cairo_surface_destroy>>;
+using ContextPtr = std::unique_ptr<cairo_t, ReleaseWith<cairo_destroy>>;
 
 // The snapshot as an ARGB image whatever kind of surface WebKit handed over.
 SurfacePtr as_image(cairo_surface_t* surface) {
@@ -37,21 +38,18 @@ SurfacePtr as_image(cairo_surface_t* surface) {
         return SurfacePtr(cairo_surface_reference(surface));
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    {
-        cairo_t* probe = cairo_create(surface);
-        cairo_clip_extents(probe, &x1, &y1, &x2, &y2);
-        cairo_destroy(probe);
-    }
+    cairo_clip_extents(ContextPtr(cairo_create(surface)).get(), &x1, &y1, &x2, &y2);
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(surface, &sx, &sy);
     SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>((x2 - x1) * sx),
                                                 static_cast<int>((y2 - y1) * sy)));
     cairo_surface_set_device_scale(image.get(), sx, sy);
-    cairo_t* cr = cairo_create(image.get());
-    cairo_set_source_surface(cr, surface, -x1, -y1);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    {
+        const ContextPtr cr(cairo_create(image.get()));
+        cairo_set_source_surface(cr.get(), surface, -x1, -y1);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr.get());
+    }
     cairo_surface_flush(image.get());
     return image;
 }
