@@ -13,7 +13,7 @@ const x11 = require('./support/x11');
 const app = require('./support/app');
 const web = require('./support/web-process');
 const storage = require('./support/local-storage');
-const { openLayout } = require('./support/layout');
+const { placesOf, PAGE_STATES } = require('./support/layout');
 const { faceBoxes, watchFace } = require('./support/face');
 const { openSession } = require('./support/person');
 
@@ -29,22 +29,12 @@ const alive = (pid) => {
 
 // Where the settings button, the panel and the helper's Install button are,
 // from the page laid out in Chromium at the window's size.
-async function panelPlaces() {
-  const layout = await openLayout();
-  const place = {};
-  try {
-    Object.assign(place, await layout.boxes(null, ['#settings-btn']));
-    Object.assign(place, await layout.boxes(() => document.querySelector('.settings-panel').classList.add('visible'),
-      ['.settings-panel']));
-    Object.assign(place, await layout.boxes(() => {
-      const panel = document.querySelector('.settings-panel');
-      panel.classList.add('visible');
-      panel.scrollTop = panel.scrollHeight;
-    }, ['#install-helper-btn']));
-  } finally {
-    await layout.close();
-  }
-  return place;
+function panelPlaces() {
+  return placesOf([
+    [null, ['#settings-btn']],
+    [PAGE_STATES.panelOpen, ['.settings-panel']],
+    [PAGE_STATES.panelAtBottom, ['#install-helper-btn']],
+  ]);
 }
 
 test('an administrator dialog left open freezes nothing: the clock draws and an alarm rings meanwhile', async (t) => {

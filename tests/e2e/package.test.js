@@ -22,7 +22,7 @@ const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const storage = require('./support/local-storage');
-const { openLayout } = require('./support/layout');
+const { placesOf, PAGE_STATES } = require('./support/layout');
 const { openSession, nextOccurrence } = require('./support/person');
 
 const PACKAGE = 'solvane';
@@ -368,24 +368,12 @@ for size in (32, 128, 256):
     const s = await openSession('solvane-package-helper-', { program: 'solvane', extraEnv: { PATH } });
     t.after(() => s.stop());
     // Where the person clicks, from the page's own layout.
-    const place = {};
-    const layout = await openLayout();
-    try {
-      Object.assign(place, await layout.boxes(null, ['#settings-btn', '.title-bar']));
-      Object.assign(place, await layout.boxes(() => document.querySelector('.settings-panel').classList.add('visible'),
-        ['#add-alarm-btn', '.settings-panel']));
-      Object.assign(place, await layout.boxes(() => {
-        document.querySelector('.settings-panel').classList.add('visible');
-        document.getElementById('add-alarm-btn').click();
-      }, ['#save-alarm']));
-      Object.assign(place, await layout.boxes(() => {
-        const panel = document.querySelector('.settings-panel');
-        panel.classList.add('visible');
-        panel.scrollTop = panel.scrollHeight;
-      }, ['#install-helper-btn']));
-    } finally {
-      await layout.close();
-    }
+    const place = await placesOf([
+      [null, ['#settings-btn', '.title-bar']],
+      [PAGE_STATES.panelOpen, ['#add-alarm-btn', '.settings-panel']],
+      [PAGE_STATES.editorOpen, ['#save-alarm']],
+      [PAGE_STATES.panelAtBottom, ['#install-helper-btn']],
+    ]);
     // Keeping the machine awake is on, so the app holds it while it runs.
     storage.writeItems(s.home, { preventSleepEnabled: 'true' });
     await s.startAndDraw();

@@ -16,7 +16,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
-const { openLayout } = require('./support/layout');
+const { openLayout, PAGE_STATES } = require('./support/layout');
 const { analyse, lostAttack } = require('./support/pulse');
 const { storedItems, ALARMS_ITEM } = require('./support/local-storage');
 const { openSession, pixelsDiffering, shots } = require('./support/person');
@@ -40,11 +40,7 @@ function toneTable() {
 const pad = (n) => String(n).padStart(2, '0');
 const hhmm = (date) => `${pad(date.getHours())}:${pad(date.getMinutes())}`;
 
-const panelOpen = () => document.querySelector('.settings-panel').classList.add('visible');
-const editorOpen = () => {
-  document.querySelector('.settings-panel').classList.add('visible');
-  document.getElementById('add-alarm-btn').click();
-};
+const { panelOpen, editorOpen } = PAGE_STATES;
 const ringing = () => {
   document.getElementById('alarm-notification').classList.remove('hidden');
   document.getElementById('snooze-btn').style.display = 'block';

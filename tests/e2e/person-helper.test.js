@@ -33,7 +33,7 @@ if (!INSIDE) {
 function insidePrivateRoot() {
   const x11 = require('./support/x11');
   const app = require('./support/app');
-  const { openLayout } = require('./support/layout');
+  const { placesOf, PAGE_STATES } = require('./support/layout');
   const { openSession, pixelsDiffering, nextOccurrence } = require('./support/person');
 
   const LABEL = 'app.solvane.wakehelper';
@@ -42,12 +42,7 @@ function insidePrivateRoot() {
   const SCHEDULE = `/Users/Shared/Solvane/schedules/${process.getuid()}.json`;
   const CALLS = '/fake-systemctl/calls';
 
-  let s; const place = {}; let layout;
-  const panelAtBottom = () => {
-    const panel = document.querySelector('.settings-panel');
-    panel.classList.add('visible');
-    panel.scrollTop = panel.scrollHeight;
-  };
+  let s; let place = {};
   const exists = (file) => fs.existsSync(file);
   const pad = (n) => String(n).padStart(2, '0');
   const localText = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}:00`;
@@ -55,22 +50,16 @@ function insidePrivateRoot() {
   test.before(async () => {
     for (const file of [...FILES, SCHEDULE]) assert.ok(!exists(file), `${file} is not there before`);
     s = await openSession('solvane-helper-', { extraEnv: { PATH: `/fake-systemctl:${process.env.PATH}` } });
-    layout = await openLayout();
-    Object.assign(place, await layout.boxes(null, ['#settings-btn', '.title-bar']));
-    Object.assign(place, await layout.boxes(() => document.querySelector('.settings-panel').classList.add('visible'),
-      ['#add-alarm-btn', '.settings-panel']));
-    Object.assign(place, await layout.boxes(() => {
-      document.querySelector('.settings-panel').classList.add('visible');
-      document.getElementById('add-alarm-btn').click();
-    }, ['#save-alarm']));
-    Object.assign(place, await layout.boxes(panelAtBottom, ['#install-helper-btn', '.wake-helper-status']));
-    await layout.close();
-    layout = null;
+    place = await placesOf([
+      [null, ['#settings-btn', '.title-bar']],
+      [PAGE_STATES.panelOpen, ['#add-alarm-btn', '.settings-panel']],
+      [PAGE_STATES.editorOpen, ['#save-alarm']],
+      [PAGE_STATES.panelAtBottom, ['#install-helper-btn', '.wake-helper-status']],
+    ]);
     await s.startAndDraw();
   });
 
   test.after(async () => {
-    if (layout) await layout.close();
     if (s) await s.stop();
   });
 

@@ -9,20 +9,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
-const { openLayout, WINDOW } = require('./support/layout');
+const { openLayout, PAGE_STATES, WINDOW } = require('./support/layout');
 const { storedItems, ALARMS_ITEM } = require('./support/local-storage');
 const { openSession, mean, pixelsDiffering } = require('./support/person');
 
 let s; let layout; const place = {};
 
-// The panel is taller than the space over the face: its lower sections are
-// reached scrolled to the bottom, here and in the app (by the wheel).
-const panelOpen = () => document.querySelector('.settings-panel').classList.add('visible');
-const panelAtBottom = () => {
-  const panel = document.querySelector('.settings-panel');
-  panel.classList.add('visible');
-  panel.scrollTop = panel.scrollHeight;
-};
+const { panelOpen, panelAtBottom, editorOpen } = PAGE_STATES;
 
 // The panel with the alarm the editor offers saved, as a person adds it.
 const withOneAlarm = () => {
@@ -39,10 +32,7 @@ test.before(async () => {
   Object.assign(place, await layout.boxes(panelAtBottom, ['#prevent-sleep-toggle + .slider']));
   // With one alarm listed, as the sleep-mode test leaves the panel.
   Object.assign(place, await layout.boxes(withOneAlarm, ['#sleep-mode-toggle + .slider', '#alarms-list']));
-  Object.assign(place, await layout.boxes(() => {
-    document.querySelector('.settings-panel').classList.add('visible');
-    document.getElementById('add-alarm-btn').click();
-  }, ['#save-alarm']));
+  Object.assign(place, await layout.boxes(editorOpen, ['#save-alarm']));
   await layout.close();
   layout = null;
 });

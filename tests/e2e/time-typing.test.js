@@ -5,23 +5,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const app = require('./support/app');
 const storage = require('./support/local-storage');
-const { openLayout } = require('./support/layout');
+const { placesOf, PAGE_STATES } = require('./support/layout');
 const { openSession } = require('./support/person');
 
 test('four digits typed into the time field are kept as that time', async (t) => {
-  const layout = await openLayout();
-  const place = {};
-  try {
-    Object.assign(place, await layout.boxes(null, ['#settings-btn']));
-    Object.assign(place, await layout.boxes(() => document.querySelector('.settings-panel').classList.add('visible'),
-      ['#add-alarm-btn']));
-    Object.assign(place, await layout.boxes(() => {
-      document.querySelector('.settings-panel').classList.add('visible');
-      document.getElementById('add-alarm-btn').click();
-    }, ['#alarm-time', '#save-alarm']));
-  } finally {
-    await layout.close();
-  }
+  const place = await placesOf([
+    [null, ['#settings-btn']],
+    [PAGE_STATES.panelOpen, ['#add-alarm-btn']],
+    [PAGE_STATES.editorOpen, ['#alarm-time', '#save-alarm']],
+  ]);
 
   const s = await openSession('solvane-time-typing-');
   t.after(() => s.stop());

@@ -8,30 +8,24 @@ const assert = require('node:assert/strict');
 const x11 = require('./support/x11');
 const app = require('./support/app');
 const storage = require('./support/local-storage');
-const { openLayout } = require('./support/layout');
+const { placesOf, PAGE_STATES } = require('./support/layout');
 const { artifactsDir } = require('../support/artifacts.js');
 
 const shots = artifactsDir('screenshots');
 
 // Where the settings button, Add Alarm, the editor and its Save button (the
 // editor scrolled to its end) are in a page of `viewport` CSS pixels.
-async function editorPlaces(viewport) {
-  const layout = await openLayout(viewport);
-  const place = {};
-  const openPanel = () => document.querySelector('.settings-panel').classList.add('visible');
-  try {
-    Object.assign(place, await layout.boxes(null, ['#settings-btn']));
-    Object.assign(place, await layout.boxes(openPanel, ['#add-alarm-btn']));
-    Object.assign(place, await layout.boxes(() => {
+function editorPlaces(viewport) {
+  return placesOf([
+    [null, ['#settings-btn']],
+    [PAGE_STATES.panelOpen, ['#add-alarm-btn']],
+    [() => {
       document.querySelector('.settings-panel').classList.add('visible');
       document.getElementById('add-alarm-btn').click();
       const editor = document.querySelector('.alarm-edit-modal');
       editor.scrollTop = editor.scrollHeight;
-    }, ['.alarm-edit-modal', '#save-alarm']));
-  } finally {
-    await layout.close();
-  }
-  return place;
+    }, ['.alarm-edit-modal', '#save-alarm']],
+  ], viewport);
 }
 
 test('the window opens centred on its screen and fits one smaller than itself', async () => {

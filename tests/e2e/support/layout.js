@@ -65,4 +65,34 @@ async function openLayout(viewport = WINDOW) {
   return { boxes, render, close };
 }
 
-module.exports = { openLayout, WINDOW };
+// The page states a person's clicks go through, each run in the page before
+// its boxes are read. Each stands alone: it is sent to the page as text.
+const PAGE_STATES = {
+  panelOpen: () => document.querySelector('.settings-panel').classList.add('visible'),
+  // The panel is taller than the space over the face: its lower sections are
+  // reached scrolled to the bottom, here and in the app (by the wheel).
+  panelAtBottom: () => {
+    const panel = document.querySelector('.settings-panel');
+    panel.classList.add('visible');
+    panel.scrollTop = panel.scrollHeight;
+  },
+  editorOpen: () => {
+    document.querySelector('.settings-panel').classList.add('visible');
+    document.getElementById('add-alarm-btn').click();
+  },
+};
+
+// The boxes of `steps`, [[state or null, selectors], ...], read in one
+// layout of `viewport`: { selector: box }.
+async function placesOf(steps, viewport) {
+  const layout = await openLayout(viewport);
+  const place = {};
+  try {
+    for (const [state, selectors] of steps) Object.assign(place, await layout.boxes(state, selectors));
+  } finally {
+    await layout.close();
+  }
+  return place;
+}
+
+module.exports = { openLayout, placesOf, PAGE_STATES, WINDOW };
