@@ -15,34 +15,47 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 # The tiers, in the order they run: one line each.
-#   tier NAME QUICK COUNT COMMAND...
-# QUICK is "quick" for the tiers of the inner loop, "-" otherwise. COUNT says
-# how the tier's log is counted: ctest (its summary line), node (node --test's
-# closing "# pass N" lines), plain (a closing "N passed, N failed", with or
-# without a word and a colon before it), one (the tier is one test).
+#   tier NAME WHEN COUNT COMMAND...
+# WHEN says when the tier runs:
+#   quick   in the inner loop too, where its tiers run at the same time
+#   -       in full runs, one tier after the other
+#   beside  a tier that mostly waits on the real clock: it starts before the
+#           others and runs in the background beside them; its log is shown
+#           when it has ended
+#   alone   a tier that needs the machine to itself (it records sound and
+#           compares pixels): it waits until the tiers beside have ended
+# COUNT says how the tier's log is counted: ctest (its summary line), node
+# (node --test's closing "# pass N" lines), plain (a closing "N passed,
+# N failed", with or without a word and a colon before it), one (the tier is
+# one test).
 names=()
-declare -A quick=() counting=() commands=()
+declare -A when=() counting=() commands=()
 tier() {
-  names+=("$1"); quick[$1]=$2; counting[$1]=$3; shift 3
+  names+=("$1"); when[$1]=$2; counting[$1]=$3; shift 3
   commands[${names[-1]}]="$*"
 }
 # C++ (GoogleTest through ctest): shell core, host, commands, helper, stand-ins.
-tier cpp     quick ctest ctest --test-dir build --output-on-failure -j2
-# The same C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
-tier asan    -     ctest scripts/sanitize.sh
+tier cpp         quick  ctest ctest --test-dir build --output-on-failure -j2
+# The same C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-asan/. This and the fuzz build leave the processor to the tiers beside
+# them first: those wait on the real clock, these only on the compiler.
+tier asan        -      ctest nice -n 10 scripts/sanitize.sh
 # Each libFuzzer target for a short fixed number of inputs, in build-fuzz/.
-tier fuzz    -     plain scripts/fuzz.sh --runs 2000
-# ESLint over every script a web view runs.
-tier lint    quick one   scripts/lint.sh
+tier fuzz        -      plain nice -n 10 scripts/fuzz.sh --runs 2000
+# ESLint over every script a web view runs, and the layout of the sources.
+tier lint        quick  one   scripts/lint.sh
 # The page scripts in jsdom with a controlled clock; every file has its own
 # clock and page, so two run at once.
-tier page    quick node  node --test --test-concurrency=2 tests/page/
+tier page        quick  node  node --test --test-concurrency=2 tests/page/
 # The page in headless Chromium.
-tier browser -     node  node --test --test-concurrency=1 tests/browser/
-# The real app under Xvfb; the files that only wait for the clock side by side.
-tier e2e     -     node  scripts/e2e.sh
+tier browser     -      node  node --test --test-concurrency=1 tests/browser/
+# The real app under Xvfb: the files marked "Runs side by side", which wait
+# for real minutes in X servers and homes of their own, all at once beside the
+# other tiers; then, alone, the files that record sound or compare pixels.
+tier e2e-waiting beside node  scripts/e2e.sh --side-by-side
+tier e2e         alone  node  scripts/e2e.sh --alone
 # The wake helper in a real Debian 12 system under QEMU, suspended and woken.
-tier vm      -     plain scripts/vm-test.sh
+tier vm          beside plain scripts/vm-test.sh
 
 usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; echo "Tiers: ${names[*]}"; }
 
@@ -60,7 +73,7 @@ for arg in "$@"; do
   esac
 done
 if $quick_mode; then
-  for name in "${names[@]}"; do [ "${quick[$name]}" = quick ] && selected+=("$name"); done
+  for name in "${names[@]}"; do [ "${when[$name]}" = quick ] && selected+=("$name"); done
 elif [ ${#selected[@]} -eq 0 ]; then
   selected=("${names[@]}")
 fi
@@ -113,22 +126,64 @@ count_plain() {
   fi
 }
 
+count() {  # adds up the log of tier $1; $2 is true when its command succeeded
+  case ${counting[$1]} in
+    ctest) count_ctest "$logs/$1.log" ;;
+    node) count_node "$logs/$1.log" ;;
+    plain) count_plain "$logs/$1.log" ;;
+    one) if $2; then passed=$((passed + 1)); else failed=$((failed + 1)); fi ;;
+  esac
+  $2 || failed_tiers+=("$1")
+}
+
+# In the background: the tiers that run beside the others, and in the inner
+# loop every tier but the last. Each writes only its log and, when it ends,
+# its exit status and seconds taken beside it.
+background=() foreground=()
 for name in "${selected[@]}"; do
+  if [ "${when[$name]}" = beside ] || { $quick_mode && [ "$name" != "${selected[-1]}" ]; }; then
+    background+=("$name")
+  else
+    foreground+=("$name")
+  fi
+done
+for name in "${background[@]}"; do
+  echo "== $name (in the background; its log follows when it has ended): ${commands[$name]}"
+  (
+    read -ra command <<<"${commands[$name]}"
+    started=$SECONDS
+    "${command[@]}" >"$logs/$name.log" 2>&1
+    echo $? >"$logs/$name.status"
+    echo $((SECONDS - started)) >"$logs/$name.seconds"
+  ) &
+done
+
+finish_background() {
+  [ ${#background[@]} -gt 0 ] || return 0
+  wait
+  local name ok
+  for name in "${background[@]}"; do
+    echo "== $name (ran in the background): ${commands[$name]}"
+    cat "$logs/$name.log"
+    ok=true
+    [ "$(cat "$logs/$name.status" 2>/dev/null)" = 0 ] || ok=false
+    took "$name (beside)" "$(cat "$logs/$name.seconds" 2>/dev/null || echo 0)"
+    count "$name" $ok
+  done
+  background=()
+}
+
+for name in "${foreground[@]}"; do
+  [ "${when[$name]}" = alone ] && finish_background
   read -ra command <<<"${commands[$name]}"
-  log="$logs/$name.log"
   echo "== $name: ${command[*]}"
   ok=true
   step_start=$SECONDS
-  "${command[@]}" 2>&1 | tee "$log" || ok=false
+  "${command[@]}" 2>&1 | tee "$logs/$name.log" || ok=false
   took "$name" $((SECONDS - step_start))
-  $ok || failed_tiers+=("$name")
-  case ${counting[$name]} in
-    ctest) count_ctest "$log" ;;
-    node) count_node "$log" ;;
-    plain) count_plain "$log" ;;
-    one) if $ok; then passed=$((passed + 1)); else failed=$((failed + 1)); fi ;;
-  esac
+  count "$name" $ok
 done
+finish_background
 
 echo
 if [ ${#failed_tiers[@]} -gt 0 ]; then
