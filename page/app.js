@@ -1986,13 +1986,17 @@ function startColonBlink() {
   animations.forEach((animation) => animation.cancel());
 
   function step() {
-    // Half a millisecond of slack: a timer may fire a hair before its stop.
-    const phase = (((performance.now() - started) % cycle) + 0.5) / cycle;
+    // Half a millisecond of slack: a timer may fire a hair before its stop,
+    // the cycle's end included, where the phase starts over.
+    const at = (performance.now() - started + 0.5) % cycle;
     let index = 0;
-    while (index + 1 < changes.length && changes[index + 1] <= phase) index++;
+    while (index + 1 < changes.length && changes[index + 1] <= at / cycle) index++;
     colon.dataset.blink = String(index);
     const next = index + 1 < changes.length ? changes[index + 1] : 1;
-    setTimeout(step, Math.max(1, (next - phase) * cycle));
+    // Set for the stop itself. Set half a millisecond short of it, a timer
+    // that came on time woke just before the cycle's end, changed nothing
+    // and waited one more millisecond: three wake-ups a second, not two.
+    setTimeout(step, Math.max(1, next * cycle - at + 0.5));
   }
   step();
 }

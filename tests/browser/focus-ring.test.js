@@ -42,6 +42,24 @@ const RING_BOX = `(element) => {
   return { x: r.x - ${MARGIN}, y: r.y - ${MARGIN}, width: r.width + ${2 * MARGIN}, height: r.height + ${2 * MARGIN} };
 }`;
 
+// Waits, in the page, for the CSS transitions under way to end (the night
+// dimming easing over a second, a control's look changing with the focus),
+// then for two frames, so that the next screenshot shows where they ended.
+// A transition that a newer one replaces is cancelled: the loop then waits
+// for the newer one. Only running transitions count: the endless animations
+// (the colon's blink, which the page steps itself, and the ringing shake and
+// pulse, which the overlay step holds still) never end and are not waited on.
+function settle(page) {
+  return page.evaluate(async () => {
+    const running = () => document.getAnimations()
+      .filter((animation) => animation instanceof CSSTransition && animation.playState === 'running');
+    for (let under = running(); under.length > 0; under = running()) {
+      await Promise.all(under.map((animation) => animation.finished.catch(() => {})));
+    }
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  });
+}
+
 // The median contrast of the pixels that took the ring, against what they were.
 async function ringContrast(page, scratch, selector, inset) {
   const clip = await page.$eval(selector, new Function(`return ${RING_BOX}`)());
@@ -53,12 +71,12 @@ async function ringContrast(page, scratch, selector, inset) {
     return x < MARGIN || y < MARGIN || x >= width - MARGIN || y >= height - MARGIN;
   };
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
-  await page.waitForTimeout(1200); // the night dimming eases over a second
+  await settle(page);
   const before = await pixels(scratch, await page.screenshot({ clip }));
   await page.keyboard.press('Shift');
   await page.focus(selector);
   assert.equal(await page.$eval(selector, (element) => element.matches(':focus-visible')), true, selector);
-  await page.waitForTimeout(1200);
+  await settle(page);
   const after = await pixels(scratch, await page.screenshot({ clip }));
   const ratios = [];
   for (let i = 0; i < after.length; i += 4) {
@@ -86,6 +104,9 @@ for (const night of [false, true]) {
     t.after(() => context.close());
     const page = await context.newPage();
     const scratch = await context.newPage();
+    // The page opened last is the one in front; one behind it draws a few
+    // frames a second, and each screenshot and transition waits for them.
+    await page.bringToFront();
     const errors = collectErrors(page);
     await page.goto(shared.server.url);
     await page.evaluate(() => {
