@@ -41,6 +41,9 @@ for (const viewport of [{ width: 700, height: 650 }, { width: 480, height: 600 }
     await context.route(FONT_HOSTS, (route) => route.abort());
     const page = await context.newPage();
     const scratch = await context.newPage();
+    // In front: a page behind the one opened last draws a few frames a
+    // second, and each screenshot waits for one.
+    await page.bringToFront();
     const errors = collectErrors(page);
     try {
       await page.clock.install({ time: new Date(2026, 2, 9, 7, 29, 50) });
