@@ -73,7 +73,11 @@ for arg in "$@"; do
   esac
 done
 if $quick_mode; then
-  for name in "${names[@]}"; do [ "${when[$name]}" = quick ] && selected+=("$name"); done
+  # The quick tiers, each once, whatever else was named.
+  named=" ${selected[*]} " selected=()
+  for name in "${names[@]}"; do
+    if [ "${when[$name]}" = quick ] || [[ $named == *" $name "* ]]; then selected+=("$name"); fi
+  done
 elif [ ${#selected[@]} -eq 0 ]; then
   selected=("${names[@]}")
 fi
@@ -147,6 +151,9 @@ for name in "${selected[@]}"; do
     foreground+=("$name")
   fi
 done
+# Started without job control, the background tiers ignore Ctrl-C: an
+# interrupted run ends them (their virtual machine and apps) with itself.
+trap 'trap - INT TERM; kill -TERM 0 2>/dev/null; exit 130' INT TERM
 for name in "${background[@]}"; do
   echo "== $name (in the background; its log follows when it has ended): ${commands[$name]}"
   (
