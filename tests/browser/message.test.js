@@ -8,14 +8,13 @@ const { FONT_HOSTS, useServerAndBrowser } = require('./support/chromium.js');
 
 const shared = useServerAndBrowser(test);
 
-// A page of its own browser context at the window's size, fonts refused;
-// closing the page's context ends it.
+// A page of its own browser context at the window's size, fonts refused.
+// A test ends by closing the context and waiting for it: a close left
+// running could still be at work when the browser itself closes.
 async function openPage() {
   const context = await shared.browser.newContext({ viewport: { width: 700, height: 650 } });
   await context.route(FONT_HOSTS, (route) => route.abort());
-  const page = await context.newPage();
-  page.on('close', () => context.close());
-  return page;
+  return context.newPage();
 }
 
 // The id of the element with an id that a person's click at the centre of
@@ -66,7 +65,7 @@ test('an open message neither blocks the page nor hides a ringing alarm', async 
   assert.ok(!(await page.isVisible('#message-dialog')));
   assert.ok(await page.isVisible('#alarm-modal'), 'the editor is still open with its values');
   assert.deepEqual(dialogs, [], 'no browser dialog opened');
-  await page.close();
+  await page.context().close();
 });
 
 test('the message box is dark with light text, like the editor', async () => {
@@ -88,5 +87,5 @@ test('the message box is dark with light text, like the editor', async () => {
     text: 'rgb(224, 224, 224)',
     button: 'rgb(33, 150, 243)',
   });
-  await page.close();
+  await page.context().close();
 });
