@@ -13,6 +13,7 @@ const x11 = require('./support/x11');
 const app = require('./support/app');
 const storage = require('./support/local-storage');
 const { startPulse, analyse, lostAttack } = require('./support/pulse');
+const { makeFakeClock } = require('./support/fake-clock');
 
 // The digital beep: notes on steps 0, 2, 4, 5, 7, 9, 10, ... of 200 ms.
 const STEP_MS = 200;
@@ -33,12 +34,20 @@ test.after(async () => {
 test('the first alarm of a fresh app is heard from the start of its first note, on the beat', async (t) => {
   const home = app.makeHome('solvane-first-note-');
   t.after(() => home.remove());
-  const soon = storage.soonMinute();
+  // The app's wall clock is moved to just before the alarm once the page is
+  // up, so the test waits seconds for its minute, not up to one. The tone's
+  // timing runs on the monotonic clock, which is left alone.
+  const clock = makeFakeClock(home.dir, { monotonic: false });
+  const soon = storage.soonMinute(25, clock.now().getTime());
   storage.writeAlarms(home, [storage.alarmRecord({ time: soon.time, label: 'First', sound: 'digital-beep' })]);
-  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: pulse.env });
+  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { ...pulse.env, ...clock.env } });
   t.after(() => x11.stopProcess(run.child));
+  const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0], 'the Solvane window');
+  await app.waitFor(() => x11.distinctColours(xvfb.display, { ...x11.geometry(xvfb.display, windowId), height: 300 }, home.dir) > 50,
+    'the page to be painted');
 
-  await app.waitFor(() => Date.now() > soon.at - 3000, 'shortly before the alarm', soon.at - Date.now() + 60000);
+  clock.advanceUpTo(soon.at - 6000);
+  await app.waitFor(() => clock.now().getTime() > soon.at - 3000, 'shortly before the alarm', soon.at - clock.now().getTime() + 60000);
   const file = path.join(home.dir, 'first.raw');
   const recording = pulse.record(file);
   await app.waitFor(() => fs.statSync(file).size > 0, 'the recorder to run', 20000);

@@ -15,6 +15,7 @@ const x11 = require('./support/x11');
 const app = require('./support/app');
 const storage = require('./support/local-storage');
 const { openLayout, WINDOW } = require('./support/layout');
+const { makeFakeClock } = require('./support/fake-clock');
 const { artifactsDir } = require('../support/artifacts.js');
 
 const DAYS = ['so', 'mo', 'di', 'mi', 'do', 'fr', 'sa'];
@@ -66,8 +67,8 @@ function differing(first, second, area, dir) {
 
 // Starts the real app on `home`, stopped and cleaned up after test `t`, and
 // waits for its window to show the painted page.
-async function launchPainted(t, home) {
-  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { NO_AT_BRIDGE: '1' } });
+async function launchPainted(t, home, extraEnv = {}) {
+  const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { NO_AT_BRIDGE: '1', ...extraEnv } });
   t.after(async () => {
     await x11.stopProcess(run.child);
     // A document portal may have mounted itself in the private runtime folder.
@@ -84,7 +85,10 @@ async function launchPainted(t, home) {
 
 test('the editor and the ringing overlay, shown and hidden, leave nothing below the clock face', async (t) => {
   const home = app.makeHome('solvane-ghosts-');
-  const { run, g, region } = await launchPainted(t, home);
+  // Once the alarms are set, the app's wall clock is moved to just before
+  // their minute, so the test does not wait for it.
+  const clock = makeFakeClock(home.dir, { monotonic: false });
+  const { run, g, region } = await launchPainted(t, home, clock.env);
   const d = xvfb.display;
 
   const face = place['.app-container > .alarm-clock'];
@@ -110,7 +114,7 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   // Two alarms of one minute at least a minute ahead: the second rings once
   // the first is snoozed. The editor's days are Monday to Friday; the day of
   // that minute is switched on where it is not.
-  const due = new Date(Date.now() + 100000);
+  const due = new Date(clock.now().getTime() + 100000);
   const hhmm = [due.getHours(), due.getMinutes()].map((n) => String(n).padStart(2, '0'));
   const addAlarm = async () => {
     click(place['#add-alarm-btn']);
@@ -137,6 +141,7 @@ test('the editor and the ringing overlay, shown and hidden, leave nothing below 
   const closed = await shot('editor-closed');
   assert.equal(differing(undisturbed, closed, below, home.dir), 0, 'below the face after the editor closed');
 
+  clock.advanceUpTo(new Date(due).setSeconds(0, 0) - 5000);
   await ringing(`the first alarm to ring at ${hhmm.join(':')}`);
   // The strip left of the ringing clock at rest, below the face: the shake
   // covers it in one of its four poses (5 px to the left) and leaves it

@@ -6,7 +6,10 @@
 // for near misses; the status line against the window's own earlier
 // states, since its sans-serif text is drawn with another face in Chromium),
 // and the sound recorded from a private null sink. The tests share one app run and follow
-// one alarm, so they run in order.
+// one alarm, so they run in order. The app's wall clock is moved ahead to
+// just before the alarm and the end of its snooze, so the tests wait seconds
+// for them, not minutes; the tone's own timing runs on the real monotonic
+// clock.
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -53,7 +56,7 @@ const ringingShows = ([time, label]) => {
 };
 
 test.before(async () => {
-  s = await openSession('solvane-alarm-');
+  s = await openSession('solvane-alarm-', { movableWallClock: true });
   layout = await openLayout();
   Object.assign(place, await layout.boxes(null, ['#settings-btn', '.title-bar', '.next-alarm-info']));
   Object.assign(place, await layout.boxes(panelOpen, ['#add-alarm-btn', '#alarms-list']));
@@ -137,7 +140,7 @@ async function waitForOverlay(calm, what) {
 test('2. an alarm set with the panel and editor is listed and named on the status line', async () => {
   // The coming minute, or the one after when too little of this one is left
   // to fill in the editor.
-  const now = new Date();
+  const now = s.clock.now();
   alarmAt = new Date(now.getFullYear(), now.getMonth(), now.getDate(), now.getHours(), now.getMinutes() + (now.getSeconds() < 30 ? 1 : 2));
   alarmTime = hhmm(alarmAt);
 
@@ -197,14 +200,15 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
   assert.ok(alarmAt, 'the alarm was set');
   const calm = s.crop('stop-area-calm', place['#dismiss-btn']);
   // Recording from a few seconds before the minute, so its first note is in.
-  await app.waitFor(() => Date.now() > alarmAt.getTime() - 4000, 'shortly before the alarm', 150000);
+  s.clock.advanceUpTo(alarmAt.getTime() - 6000);
+  await app.waitFor(() => s.clock.now().getTime() > alarmAt.getTime() - 4000, 'shortly before the alarm', 150000);
   let overlay;
   const sound = await recorded('ringing', async () => {
     await waitForOverlay(calm, 'the ringing overlay');
     await app.sleep(7000);
     overlay = s.shot('ringing');
   });
-  assert.ok(Date.now() >= alarmAt.getTime(), 'not before its minute');
+  assert.ok(s.clock.now().getTime() >= alarmAt.getTime(), 'not before its minute');
 
   const shown = s.crop('ringing-time', place['#alarm-display-time']);
   // A time none of whose digits stands where the alarm's do.
@@ -267,7 +271,7 @@ test('3. it rings at its minute with the chosen tone, rising, without a click or
 
 test('4. Snooze silences it and shows "Snooze: 1 min", it rings a minute later, Stop silences it and removes it', async () => {
   assert.ok(alarmAt, 'the alarm rang');
-  const snoozedAt = Date.now();
+  const snoozedAt = s.clock.now().getTime();
   await s.click(place['#snooze-btn']);
   x11.xdotool(s.display(), 'mousemove', ...s.at(place['.title-bar']));
   await app.sleep(1000);
@@ -288,12 +292,13 @@ test('4. Snooze silences it and shows "Snooze: 1 min", it rings a minute later, 
   assert.ok(ahead >= 59000 && ahead <= 62000, `snoozed for ${ahead} ms`);
 
   const calm = s.crop('stop-area-calm-again', place['#dismiss-btn']);
-  await app.waitFor(() => Date.now() > snoozedAt + 55000, 'shortly before the snooze ends', 70000);
+  s.clock.advanceUpTo(snoozedAt + 54000);
+  await app.waitFor(() => s.clock.now().getTime() > snoozedAt + 55000, 'shortly before the snooze ends', 70000);
   const again = await recorded('rings-again', async () => {
     await waitForOverlay(calm, 'the snoozed alarm to ring again');
     await app.sleep(3000);
   });
-  assert.ok(Date.now() - snoozedAt >= 60000, 'not before its minute of snooze');
+  assert.ok(s.clock.now().getTime() - snoozedAt >= 60000, 'not before its minute of snooze');
   assert.ok(again.notes.length >= 5 && again.notes[0].frequency > TONE_ENTRY.frequencies[0] * 0.98
     && again.notes[0].frequency < TONE_ENTRY.frequencies[0] * 1.02, JSON.stringify(again.notes.slice(0, 3)));
   s.shot('rings-again');

@@ -32,6 +32,12 @@ function makeFakeClock(dir, { monotonic = true } = {}) {
     // Seconds the app's clocks run ahead of the real ones.
     get offset() { return offset; },
     advance(seconds) { offset += seconds; write(); },
+    // Forward to whole seconds short of `moment` (ms), never past it nor back:
+    // a test waiting for a minute jumps to just before it.
+    advanceUpTo(moment) {
+      const seconds = Math.floor((moment - Date.now()) / 1000) - offset;
+      if (seconds > 0) { offset += seconds; write(); }
+    },
     // The app's current time, as a Date.
     now() { return new Date(Date.now() + offset * 1000); },
   };

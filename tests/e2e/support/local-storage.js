@@ -77,8 +77,9 @@ function alarmRecord(fields) {
 
 // The wall-clock minute ("HH:MM") an alarm should have to ring soon, with
 // at least `leadSeconds` before it for the app to start; and that moment.
-function soonMinute(leadSeconds = 25) {
-  const at = new Date(Date.now() + leadSeconds * 1000);
+// `now`: the app's time, where a test moves the app's clock.
+function soonMinute(leadSeconds = 25, now = Date.now()) {
+  const at = new Date(now + leadSeconds * 1000);
   at.setSeconds(0, 0);
   at.setMinutes(at.getMinutes() + 1);
   const pad = (n) => String(n).padStart(2, '0');

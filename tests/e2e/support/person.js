@@ -9,6 +9,7 @@ const x11 = require('./x11');
 const app = require('./app');
 const { WINDOW } = require('./layout');
 const { startPulse } = require('./pulse');
+const { makeFakeClock } = require('./fake-clock');
 const { artifactsDir } = require('../../support/artifacts.js');
 
 const shots = artifactsDir('screenshots');
@@ -16,11 +17,15 @@ const shots = artifactsDir('screenshots');
 // `program` is the app to start: this build's by default, an installed
 // command looked up on the PATH given in `extraEnv`, or one a test puts in
 // `s.program` once the session's home exists.
-async function openSession(prefix, { extraEnv = {}, program = null } = {}) {
+// `movableWallClock`: the app's wall clock is `s.clock`, which the test may
+// move ahead (the monotonic clock, which times the tones, stays real).
+async function openSession(prefix, { extraEnv = {}, program = null, movableWallClock = false } = {}) {
   const s = { run: null, windowId: null, program };
   s.xvfb = await x11.startXvfb();
   s.pulse = startPulse();
   s.home = app.makeHome(prefix);
+  s.clock = movableWallClock ? makeFakeClock(s.home.dir, { monotonic: false }) : null;
+  const clockEnv = s.clock ? s.clock.env : {};
   // A private session bus, so nothing the toolkit starts on demand (portals)
   // outlives the run or reaches the machine's own bus.
   const address = `unix:path=${path.join(s.home.dir, 'bus')}`;
@@ -31,7 +36,7 @@ async function openSession(prefix, { extraEnv = {}, program = null } = {}) {
   s.display = d;
 
   s.startApp = async () => {
-    s.run = app.launch(s.program || app.binary('solvane'), { display: d(), home: s.home, extraEnv: { ...s.pulse.env, NO_AT_BRIDGE: '1', ...extraEnv } });
+    s.run = app.launch(s.program || app.binary('solvane'), { display: d(), home: s.home, extraEnv: { ...s.pulse.env, NO_AT_BRIDGE: '1', ...clockEnv, ...extraEnv } });
     s.windowId = await app.waitFor(() => x11.findWindows(d(), s.run.child.pid, '^Solvane$')[0], 'the Solvane window');
   };
   // Started and its clock drawn.
