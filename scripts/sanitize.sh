@@ -5,11 +5,15 @@
 # finding fails its test. Extra arguments go to ctest (e.g. -R dispatch).
 # It builds as Debug, so that a test run compiles the project, warnings as
 # errors, in a second standard build type beside build/'s RelWithDebInfo.
+# It is a unity build (each target's files compiled in batches of eight, as
+# one): less than half the compiler time of building them one by one, which
+# is most of this script's time. So names in a file's anonymous namespace must
+# not repeat in another file of the same target.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-asan"
 
-cmake -S "$root" -B "$build" -DSOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+cmake -S "$root" -B "$build" -DSOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
 # Only the test programs (every one is named *_tests) and what they depend
 # on: the window and the benchmarks are left out.
 mapfile -t tests < <(cmake --build "$build" --target help | sed -nE 's/^(\.\.\. )?([A-Za-z0-9_]+_tests)(:.*)?$/\2/p')

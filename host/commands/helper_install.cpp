@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include <sys/stat.h>
-
+#include "host/commands/helper_layout.hpp"
 #include "host/commands/process.hpp"
 #include "host/commands/text.hpp"
 
@@ -34,11 +33,6 @@ constexpr Direction kUninstall{"uninstall.sh",
                                "Deinstallation vom Benutzer abgebrochen.",
                                "Deinstallation fehlgeschlagen: ",
                                false};
-
-bool path_exists(const std::filesystem::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
-}
 
 // On success: osascript's standard output.
 std::expected<std::string, std::string> run_script(const Context& ctx, const Direction& d) {

@@ -8,13 +8,12 @@
 
 namespace solvane::commands {
 
-namespace {
-
-// Metadata readable through links; any error counts as missing.
 bool path_exists(const std::filesystem::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
 }
+
+namespace {
 
 bool installed(const Context& ctx, std::string_view program, std::string_view label) {
     if (!path_exists(ctx.at(program))) return false;

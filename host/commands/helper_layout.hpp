@@ -16,6 +16,9 @@ inline constexpr std::string_view kCurrentDataDir = "/Users/Shared/Solvane";
 inline constexpr std::string_view kLegacyDataDir = "/Users/Shared/Ringvale";
 inline constexpr std::string_view kLaunchDaemonsDir = "/Library/LaunchDaemons";
 
+// Metadata readable through links; any error counts as missing.
+bool path_exists(const std::filesystem::path& p);
+
 bool current_helper_installed(const Context& ctx);
 bool legacy_helper_installed(const Context& ctx);
 

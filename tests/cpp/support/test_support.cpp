@@ -150,6 +150,10 @@ std::time_t utc_seconds(int y, int mo, int d, int h, int mi, int s) {
     return timegm(&tm);
 }
 
+std::string epoch_line(int y, int mo, int d, int h, int mi) {
+    return std::to_string(utc_seconds(y, mo, d, h, mi)) + "\n";
+}
+
 std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, int s, int ms) {
     return std::chrono::system_clock::from_time_t(utc_seconds(y, mo, d, h, mi, s)) + std::chrono::milliseconds(ms);
 }

@@ -65,4 +65,7 @@ std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, i
 // The same in whole seconds: a system_clock time point cannot hold years past 2262.
 std::time_t utc_seconds(int y, int mo, int d, int h, int mi, int s = 0);
 
+// What the RTC's wakealarm file holds for a UTC date-time: its seconds and a line feed.
+std::string epoch_line(int y, int mo, int d, int h, int mi);
+
 }  // namespace solvane::testing

@@ -8,7 +8,7 @@ namespace solvane::wake {
 namespace {
 
 // Anyone can write nextWake: the log shows a bounded, quoted piece of it.
-std::string quoted(std::string_view text) {
+std::string bounded_quote(std::string_view text) {
     constexpr std::size_t kShown = 64;
     if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
     std::size_t cut = kShown;
@@ -28,14 +28,14 @@ WakePlan plan_wake(const std::optional<std::string>& text, std::time_t now) {
     if (schedule->instant) {
         // The instant the person's own session meant; the local text is
         // only for reading.
-        if (*schedule->instant <= now) return {std::nullopt, "wake time " + quoted(next_wake) + " has passed"};
+        if (*schedule->instant <= now) return {std::nullopt, "wake time " + bounded_quote(next_wake) + " has passed"};
         due = static_cast<std::time_t>(*schedule->instant);
     } else {
         // A schedule without its instant (an earlier app): read in this zone.
         auto wall = parse_local(next_wake);
-        if (!wall) return {std::nullopt, "nextWake " + quoted(next_wake) + " is not a local date-time"};
+        if (!wall) return {std::nullopt, "nextWake " + bounded_quote(next_wake) + " is not a local date-time"};
         due = next_instant(*wall, now);
-        if (!due) return {std::nullopt, "wake time " + quoted(next_wake) + " has passed"};
+        if (!due) return {std::nullopt, "wake time " + bounded_quote(next_wake) + " has passed"};
     }
 
     const std::string due_text = format_local(local_of(*due));

@@ -5,7 +5,7 @@
 namespace shell::gtk {
 namespace {
 
-struct Case {
+struct XdgCase {
     const char* xdg;
     const char* home;
     const char* data;
@@ -13,7 +13,7 @@ struct Case {
 };
 
 TEST(DataDir, FollowsTheXdgRules) {
-    const Case cases[] = {
+    const XdgCase cases[] = {
         {"/xdg", "/home/u", "/xdg/solvane", "/xdg/solvane"},
         {nullptr, "/home/u", "/home/u/.local/share/solvane", "/home/u/.cache/solvane"},
         {"", "/home/u", "/home/u/.local/share/solvane", "/home/u/.cache/solvane"},
@@ -21,7 +21,7 @@ TEST(DataDir, FollowsTheXdgRules) {
         {"relative/dir", "/home/u", "/home/u/.local/share/solvane", "/home/u/.cache/solvane"},
         {nullptr, nullptr, "/.local/share/solvane", "/.cache/solvane"},
     };
-    for (const Case& c : cases) {
+    for (const XdgCase& c : cases) {
         EXPECT_EQ(data_directory("solvane", c.xdg, c.home), c.data) << (c.xdg ? c.xdg : "(unset)");
         EXPECT_EQ(cache_directory("solvane", c.xdg, c.home), c.cache) << (c.xdg ? c.xdg : "(unset)");
     }

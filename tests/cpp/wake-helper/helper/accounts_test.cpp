@@ -28,10 +28,6 @@ namespace {
 constexpr uid_t kAnna = 65534;  // nobody
 constexpr uid_t kBen = 65533;
 
-std::string epoch_line(int y, int mo, int d, int h, int mi) {
-    return std::to_string(utc_seconds(y, mo, d, h, mi)) + "\n";
-}
-
 std::string errno_name(int err) {
     switch (err) {
         case 0: return "done";

@@ -26,11 +26,6 @@ extern char** environ;
 namespace solvane::testing {
 namespace {
 
-// What the RTC file holds for a UTC date-time: its seconds and a line feed.
-std::string epoch_line(int y, int mo, int d, int h, int mi) {
-    return std::to_string(utc_seconds(y, mo, d, h, mi)) + "\n";
-}
-
 class DaemonTest : public ::testing::Test {
 protected:
     DaemonTest() {
