@@ -19,8 +19,9 @@ case "${1:-}" in
   *) seconds=$1 ;;
 esac
 
+# A unity build, as the sanitizer tier's: about 60 % of the compiler time.
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${SOLVANE_FUZZ_CXX:-clang++-16}" \
-  -DSOLVANE_FUZZ=ON -DSOLVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+  -DSOLVANE_FUZZ=ON -DSOLVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null || exit 1
 cmake --build "$build" --target fuzz_targets -j"$(nproc)" || exit 1
 
 passed=0 failed=0
