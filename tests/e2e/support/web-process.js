@@ -40,7 +40,10 @@ async function changesWithin(display, region, dir, ms) {
   const first = regionDigest(display, region, dir);
   const end = Date.now() + ms;
   while (Date.now() < end) {
-    await app.sleep(250);
+    // Irregular pauses: on a loaded machine a screenshot and its decoding
+    // can take most of a second, and a sampling period that settles near
+    // the blink's one second sees the colon in the same phase every time.
+    await app.sleep(100 + Math.random() * 400);
     if (regionDigest(display, region, dir) !== first) return true;
   }
   return false;
