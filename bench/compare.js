@@ -256,6 +256,23 @@ async function longRing(file, { display, pulse, place }) {
   return out;
 }
 
+// Starts a program once, unmeasured, until its window is up. The first start
+// of a fresh build, or the one right after Chromium laid out the page, reads
+// its files from disk and waits for the machine to settle: in the first round
+// that counted against whichever program went first (in one series, 0.89 s
+// to DOMContentLoaded against 0.72 to 0.77 s for the same build's next five).
+async function warmUp({ name, file }, display) {
+  const home = app.makeHome('solvane-bench-');
+  const run = app.launch(file, { display, home, extraEnv: { NO_AT_BRIDGE: '1' } });
+  try {
+    await app.waitFor(() => x11.findWindows(display, run.child.pid, '.')[0], `${name}: its window (warming up)`);
+    await app.sleep(1000);
+  } finally {
+    await stopTree(run.child);
+    try { home.remove(); } catch { /* a mount still going away */ }
+  }
+}
+
 async function main() {
   const builds = { current: path.resolve(args.current || 'build'), previous: path.resolve(args.previous || '') };
   const clocks = args.clocks || '/usr/bin/gnome-clocks';
@@ -285,6 +302,7 @@ async function main() {
   const results = Object.fromEntries(subjects.map(({ name }) => [name, []]));
   let long = null;
   try {
+    for (const subject of subjects) await warmUp(subject, xvfb.display);
     for (let round = 0; round < ROUNDS; round++) {
       for (const subject of subjects) {
         process.stderr.write(`bench: round ${round + 1}, ${subject.name}\n`);
