@@ -19,7 +19,7 @@ mapfile -t cpp < <(git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' | grep
 status=0
 if $check; then
   clang-format --dry-run --Werror "${cpp[@]}" || status=1
-  npx --no-install eslint . || status=1
+  npx --no-install eslint --cache --cache-strategy content --cache-location node_modules/.cache/eslint/ . || status=1
 else
   clang-format -i "${cpp[@]}" || status=1
   npx --no-install eslint --fix . || status=1
