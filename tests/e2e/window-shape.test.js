@@ -78,12 +78,14 @@ for (const composited of [false, true]) {
     const g = x11.geometry(xvfb.display, windowId);
     const whole = g.width * g.height;
 
+    // The app sets the input shape and then the shown one, two requests
+    // apart: without a compositor the wait is for both.
     const shape = await app.waitFor(() => {
       const s = shapeOf(xvfb.display, windowId);
-      return area(s.input) < whole && area(s.input) > 0 ? s : null;
-    }, 'the window to take the shape of its page');
+      const taken = area(s.input) < whole && area(s.input) > 0 && (composited || area(s.bounding) < whole);
+      return taken ? s : null;
+    }, composited ? 'the window to take the shape of its page' : 'the window to take the shape of its page and be cut to the face');
     if (composited) assert.equal(area(shape.bounding), whole, 'with a compositor the whole window is kept');
-    else assert.ok(area(shape.bounding) < whole, 'without a compositor the window is cut to the face');
     if (!composited) assert.ok(area(shape.bounding) <= area(shape.input), 'what is shown takes clicks');
     // The face fills the top of the window; its wood and digits take clicks.
     assert.ok(area(shape.input) > whole * 0.3, `the face takes clicks (${area(shape.input)} of ${whole})`);
