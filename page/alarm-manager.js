@@ -113,15 +113,16 @@ const AlarmManager = (function () {
     const hours = Number(alarm.time.slice(0, 2));
     const minutes = Number(alarm.time.slice(3, 5));
     const from = new Date(afterMs);
+    const year = from.getFullYear();
+    const month = from.getMonth();
+    const date = from.getDate();
+    const weekday = from.getDay();
     // Offset 7 is the same weekday a week on, always later than `afterMs`.
     for (let offset = 0; offset <= 7; offset++) {
-      const year = from.getFullYear();
-      const month = from.getMonth();
-      const day = from.getDate() + offset;
-      // Noon exists on every date, so it names the weekday safely.
-      const code = DAY_CODES[new Date(year, month, day, 12).getDay()];
-      if (!alarm.days.includes(code)) continue;
-      const moment = new Date(year, month, day, hours, minutes, 0, 0);
+      // Weekdays follow the calendar's days whatever the clocks do on them,
+      // so no date needs building for a day the alarm does not ring on.
+      if (!alarm.days.includes(DAY_CODES[(weekday + offset) % 7])) continue;
+      const moment = new Date(year, month, date + offset, hours, minutes, 0, 0);
       if (moment.getTime() > afterMs) return moment;
     }
     return null;
