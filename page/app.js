@@ -1310,8 +1310,9 @@ function saveSleepModeSettings() {
 }
 
 function checkSleepModeTime() {
+  // Switched off: undim once, not every minute of every day.
   if (!sleepModeSettings.enabled) {
-    deactivateSleepMode();
+    if (sleepModeSettings.isActive) deactivateSleepMode();
     return;
   }
 

@@ -142,6 +142,7 @@ test('sleep mode dims the clock inside its window only', async (t) => {
       page.clock.tick(60000);
       assert.ok(!dimmed(page));
       assert.equal(page.messages('Sleep Mode activated - Brightness:').length, 1);
+      assert.equal(page.messages('Sleep Mode deactivated').length, 1);
     } finally {
       page.close();
     }
@@ -161,6 +162,8 @@ test('the sleep-mode controls apply, preview and store at once', async (t) => {
       page.change('sleep-mode-toggle', false);
       assert.ok(!dimmed(page));
       assert.ok(!page.hasClass('sleep-mode-options', 'visible'));
+      page.clock.tick(3 * 60000);
+      assert.equal(page.messages('Sleep Mode deactivated').length, 1, 'once, not at every minute check after');
     } finally {
       page.close();
     }
