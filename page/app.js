@@ -1942,15 +1942,18 @@ function bindRepeatTypeButtons() {
 // change to a rule's text restyles the whole page. Not the dots' style
 // attributes either: the window watches those for changes that need a fresh
 // repaint of the whole page.
-function startColonBlink() {
+// The blink's step at the start of each cycle also beats the clock: it calls
+// `onCycle` once per cycle, so the idle face wakes twice a second, not three
+// times. Returns whether the page plays the blink (and so beats the clock).
+function startColonBlink(onCycle) {
   const dots = Array.from(document.querySelectorAll('.dot'));
   const animations = dots.flatMap((dot) => (typeof dot.getAnimations === 'function'
     ? dot.getAnimations().filter((animation) => animation.animationName === 'blink') : []));
   const sheet = Array.from(document.styleSheets).find((s) => /\/styles\.css$/.test(s.href || ''));
-  if (animations.length === 0 || !sheet) return;
+  if (animations.length === 0 || !sheet) return false;
 
   const colon = dots[0].closest('.colon');
-  if (!colon) return;
+  if (!colon) return false;
 
   const first = animations[0];
   const cycle = first.effect.getComputedTiming().duration;
@@ -1982,14 +1985,17 @@ function startColonBlink() {
     // engine keeps playing the blink, in the phase it had.
     first.currentTime = performance.now() - started;
     first.play();
-    return;
+    return false;
   }
   animations.forEach((animation) => animation.cancel());
 
+  // Half a millisecond of slack: a timer may fire a hair before its stop,
+  // the cycle's end included, where the phase starts over.
+  const elapsed = () => performance.now() - started + 0.5;
+  let beatCycle = Math.floor(elapsed() / cycle);
   function step() {
-    // Half a millisecond of slack: a timer may fire a hair before its stop,
-    // the cycle's end included, where the phase starts over.
-    const at = (performance.now() - started + 0.5) % cycle;
+    const sinceStart = elapsed();
+    const at = sinceStart % cycle;
     let index = 0;
     while (index + 1 < changes.length && changes[index + 1] <= at / cycle) index++;
     colon.dataset.blink = String(index);
@@ -1998,8 +2004,16 @@ function startColonBlink() {
     // that came on time woke just before the cycle's end, changed nothing
     // and waited one more millisecond: three wake-ups a second, not two.
     setTimeout(step, Math.max(1, next * cycle - at + 0.5));
+    // Any step in a new cycle beats the clock, the first one late included;
+    // after the next step is set, so a beat that throws stops neither.
+    const cycleNow = Math.floor(sinceStart / cycle);
+    if (cycleNow !== beatCycle) {
+      beatCycle = cycleNow;
+      onCycle();
+    }
   }
   step();
+  return true;
 }
 
 const PAGE_ELEMENT_IDS = [
@@ -2022,7 +2036,6 @@ function init() {
 
   Ringing.resume();
   updateClock();
-  setInterval(updateClock, 1000);
 
   renderAlarms();
 
@@ -2037,7 +2050,9 @@ function init() {
     if (preventSleepEnabled) activatePreventSleep();
   }, PREVENT_SLEEP_RENEW_MS);
 
-  startColonBlink();
+  // The clock's tick, once a second: beaten by the colon's blink where the
+  // page plays it, or by an interval of its own.
+  if (!startColonBlink(updateClock)) setInterval(updateClock, 1000);
 
   console.log('Solvane - Initialized');
 }

@@ -92,3 +92,34 @@ test('where the page may not edit its stylesheet, the engine keeps the blink and
     await context.close();
   }
 });
+
+test('the colon\'s cycle beats the clock: the idle face wakes twice a second and the minute still turns', async () => {
+  const { context, page, errors } = await freshPage();
+  try {
+    await page.clock.install({ time: new Date(2026, 2, 9, 10, 0, 0) });
+    // After the clock's own script: counts the page's timer callbacks.
+    await page.addInitScript(() => {
+      window.__timersFired = 0;
+      for (const name of ['setTimeout', 'setInterval']) {
+        const original = window[name];
+        window[name] = (callback, ...rest) => original((...args) => {
+          window.__timersFired += 1;
+          return callback(...args);
+        }, ...rest);
+      }
+    });
+    await page.goto(shared.server.url);
+    await page.waitForFunction(() => document.getElementById('hour2').textContent === '0');
+    await page.clock.pauseAt(new Date(2026, 2, 9, 10, 0, 50));
+
+    const before = await page.evaluate(() => window.__timersFired);
+    await page.clock.runFor(9 * CYCLE_MS);
+    assert.equal(await page.evaluate(() => window.__timersFired) - before, 18, 'two timers a cycle, the clock\'s included');
+    assert.equal(await page.evaluate(() => document.getElementById('min2').textContent), '0');
+    await page.clock.runFor(2 * CYCLE_MS);
+    assert.equal(await page.evaluate(() => document.getElementById('min2').textContent), '1', 'the minute turned within a second');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
