@@ -10,7 +10,7 @@ namespace shell::gtk {
 namespace {
 
 // The page side (kFreshPaintScript) posts here; it states the painting rules.
-constexpr const char* kHandler = "__shell_fresh_paint";
+constexpr const char* kFreshPaintHandler = "__shell_fresh_paint";
 
 // How long the view keeps the shorter allocation: long enough for WebKit to
 // take the intermediate size (it then drops its store), short enough that
@@ -77,9 +77,9 @@ void cancel_fresh_paint(WindowEntry& entry) {
 
 void install_fresh_paint(WindowEntry& entry, WebKitUserContentManager* content) {
     add_app_script(content, entry.session->config.scheme, std::string(kFreshPaintScript));
-    webkit_user_content_manager_register_script_message_handler(content, kHandler);
-    g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_request),
-                     &entry);
+    webkit_user_content_manager_register_script_message_handler(content, kFreshPaintHandler);
+    g_signal_connect(content, (std::string("script-message-received::") + kFreshPaintHandler).c_str(),
+                     G_CALLBACK(on_request), &entry);
 }
 
 }  // namespace shell::gtk

@@ -10,7 +10,7 @@
 namespace shell::gtk {
 namespace {
 
-constexpr const char* kHandler = "__shell_shape";
+constexpr const char* kShapeHandler = "__shell_shape";
 
 // Clicks land where at least this much of a pixel is painted (a tenth): the
 // faint outer glow lets them through, the face and its controls take them.
@@ -129,8 +129,8 @@ void on_composited_changed(GtkWidget*, gpointer data) {
 
 void install_input_shape(WindowEntry& entry, WebKitUserContentManager* content) {
     add_app_script(content, entry.session->config.scheme, std::string(kInputShapeScript));
-    webkit_user_content_manager_register_script_message_handler(content, kHandler);
-    g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_change),
+    webkit_user_content_manager_register_script_message_handler(content, kShapeHandler);
+    g_signal_connect(content, (std::string("script-message-received::") + kShapeHandler).c_str(), G_CALLBACK(on_change),
                      &entry);
     // A compositor that starts or stops changes which shape is wanted.
     g_signal_connect(entry.window, "composited-changed", G_CALLBACK(on_composited_changed), &entry);

@@ -10,7 +10,7 @@
 namespace shell::gtk {
 namespace {
 
-constexpr const char* kHandler = "__shell_timing";
+constexpr const char* kTimingHandler = "__shell_timing";
 
 // WebKitGTK 4.1 passes the message as a WebKitJavascriptResult.
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
@@ -32,11 +32,11 @@ void install_timing_probe(WebKitUserContentManager* content, std::string_view sc
     const std::string source = std::string(
                                    "document.addEventListener('DOMContentLoaded', function () {"
                                    " window.webkit.messageHandlers.") +
-                               kHandler + ".postMessage(''); }, { once: true });";
+                               kTimingHandler + ".postMessage(''); }, { once: true });";
     add_app_script(content, scheme, source);
-    webkit_user_content_manager_register_script_message_handler(content, kHandler);
-    g_signal_connect(content, (std::string("script-message-received::") + kHandler).c_str(), G_CALLBACK(on_message),
-                     nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, kTimingHandler);
+    g_signal_connect(content, (std::string("script-message-received::") + kTimingHandler).c_str(),
+                     G_CALLBACK(on_message), nullptr);
 }
 
 }  // namespace shell::gtk
