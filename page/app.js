@@ -1944,7 +1944,8 @@ function bindRepeatTypeButtons() {
 // repaint of the whole page.
 // The blink's step at the start of each cycle also beats the clock: it calls
 // `onCycle` once per cycle, so the idle face wakes twice a second, not three
-// times. Returns whether the page plays the blink (and so beats the clock).
+// times; a cycle longer than a second would slow the clock, so that one does
+// not beat it. Returns whether it beats the clock.
 function startColonBlink(onCycle) {
   const dots = Array.from(document.querySelectorAll('.dot'));
   const animations = dots.flatMap((dot) => (typeof dot.getAnimations === 'function'
@@ -1992,6 +1993,7 @@ function startColonBlink(onCycle) {
   // Half a millisecond of slack: a timer may fire a hair before its stop,
   // the cycle's end included, where the phase starts over.
   const elapsed = () => performance.now() - started + 0.5;
+  const beats = cycle <= 1000;
   let beatCycle = Math.floor(elapsed() / cycle);
   function step() {
     const sinceStart = elapsed();
@@ -2007,13 +2009,13 @@ function startColonBlink(onCycle) {
     // Any step in a new cycle beats the clock, the first one late included;
     // after the next step is set, so a beat that throws stops neither.
     const cycleNow = Math.floor(sinceStart / cycle);
-    if (cycleNow !== beatCycle) {
+    if (beats && cycleNow !== beatCycle) {
       beatCycle = cycleNow;
       onCycle();
     }
   }
   step();
-  return true;
+  return beats;
 }
 
 const PAGE_ELEMENT_IDS = [
