@@ -72,11 +72,14 @@ test('an administrator dialog left open freezes nothing: the clock draws and an 
   assert.ok(Date.now() < soon.at, 'the dialog opened before the alarm\'s minute');
 
   // While it is open the clock goes on: the time row changes again and again,
-  // and the alarm rings on time.
+  // and the alarm rings on time. A clock the dialog froze would not change
+  // for as long as the dialog is open; each look allows 15 s, since this file
+  // starts beside the C++ tier, the virtual machine's emulated boot and four
+  // other apps, where the app may wait seconds for a core.
   const g = x11.geometry(s.display(), s.windowId);
   const timeRow = { x: g.x + 120, y: g.y + 120, width: 450, height: 150 };
   for (let i = 0; i < 3; i++) {
-    assert.ok(await web.changesWithin(s.display(), timeRow, s.home.dir, 5000),
+    assert.ok(await web.changesWithin(s.display(), timeRow, s.home.dir, 15000),
       `the clock draws while the dialog is open (${i + 1})`);
   }
   await app.waitFor(() => face.ringingLive(), `the alarm of ${soon.time} to ring`, soon.at - Date.now() + 2 * MINUTE);
