@@ -2053,8 +2053,14 @@ function init() {
   }, PREVENT_SLEEP_RENEW_MS);
 
   // The clock's tick, once a second: beaten by the colon's blink where the
-  // page plays it, or by an interval of its own.
-  if (!startColonBlink(updateClock)) setInterval(updateClock, 1000);
+  // page plays it, or by an interval of its own, also when the blink fails.
+  let beaten = false;
+  try {
+    beaten = startColonBlink(updateClock);
+  } catch (error) {
+    console.error('Colon blink failed:', error);
+  }
+  if (!beaten) setInterval(updateClock, 1000);
 
   console.log('Solvane - Initialized');
 }

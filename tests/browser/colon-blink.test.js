@@ -74,6 +74,35 @@ test('the colon blinks by the keyframes with no animation running on the idle fa
   }
 });
 
+test('where the blink cannot be played by the page, the clock keeps its own second', async (t) => {
+  const cases = [
+    { name: 'a stylesheet the page may not edit', error: null, breakPage: () => {
+      CSSStyleSheet.prototype.insertRule = () => { throw new DOMException('Cannot access rules', 'SecurityError'); };
+    } },
+    { name: 'keyframes that cannot be read', error: 'Colon blink failed:', breakPage: () => {
+      KeyframeEffect.prototype.getKeyframes = () => { throw new Error('no keyframes'); };
+    } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { context, page, errors } = await freshPage();
+      try {
+        await page.clock.install({ time: new Date(2026, 2, 9, 10, 0, 0) });
+        await page.addInitScript(c.breakPage);
+        await page.goto(shared.server.url);
+        await page.waitForFunction(() => document.getElementById('hour2').textContent === '0');
+        await page.clock.pauseAt(new Date(2026, 2, 9, 10, 0, 50));
+        await page.clock.runFor(11 * CYCLE_MS);
+        assert.equal(await page.evaluate(() => document.getElementById('min2').textContent), '1',
+          'the minute turned within a second');
+        assert.deepEqual(errors.map((error) => error.split(' ').slice(0, 3).join(' ')), c.error ? [c.error] : []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 test('where the page may not edit its stylesheet, the engine keeps the blink and the page still starts', async () => {
   const { context, page, errors } = await freshPage();
   try {
