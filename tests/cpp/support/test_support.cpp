@@ -37,6 +37,17 @@ std::string read_file(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::optional<char> process_state(pid_t pid) {
+    // Read through an istream: a process that ends mid-read makes the read
+    // fail (ESRCH), which the stream reports as a failed read, not a throw.
+    std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
+    std::string text;
+    if (!in || !std::getline(in, text)) return std::nullopt;
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+    return text[close + 2];
+}
+
 void write_script(const fs::path& file, std::string_view body) {
     write_file(file, "#!/bin/bash\n" + std::string(body) + "\n");
     fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

@@ -1,6 +1,8 @@
 // Temporary folders, files and fake tools for tests that run real programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -30,6 +32,9 @@ private:
 
 void write_file(const fs::path& file, std::string_view content);
 std::string read_file(const fs::path& file);
+// The process's state letter from /proc (Z for a zombie), or none once it is
+// gone, also when it goes between finding its entry and reading it.
+std::optional<char> process_state(pid_t pid);
 // An executable bash script with the given body.
 void write_script(const fs::path& file, std::string_view body);
 // A fake tool that writes its arguments, one per line, to

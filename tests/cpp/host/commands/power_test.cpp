@@ -73,8 +73,8 @@ TEST_F(PowerTest, EachCallReplacesTheHoldBeforeItAndNoneWaits) {
         return found;
     };
     auto alive = [](pid_t pid) {
-        const auto stat = fs::path("/proc") / std::to_string(pid) / "stat";
-        return fs::exists(stat) && read_file(stat).find(") Z") == std::string::npos;
+        const auto state = process_state(pid);
+        return state && *state != 'Z';
     };
 
     ASSERT_TRUE(run("prevent_sleep", {{"minutes", 720}}).ok);

@@ -25,16 +25,6 @@ protected:
     fs::path fakes = tmp / "fakes";
 };
 
-// The process's state letter from /proc (Z for a zombie), or none once gone.
-std::optional<char> state_of(pid_t pid) {
-    const auto stat = fs::path("/proc") / std::to_string(pid) / "stat";
-    if (!fs::exists(stat)) return std::nullopt;
-    const std::string text = read_file(stat);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
-    return text[close + 2];
-}
-
 TEST_F(ProcessTest, ChildrenGetOnlyTheThreeStandardDescriptors) {
     // Descriptors the host holds without close-on-exec, as libraries leave
     // them: none of them may reach a child, waited for or not.
@@ -71,7 +61,7 @@ TEST_F(ProcessTest, AProgramPastItsTimeLimitIsKilledWithWhatItStartedAndReaped) 
     EXPECT_EQ(done->err, "half-line\npartial\nslow did not end within 300 ms and was stopped");
     ASSERT_TRUE(fs::exists(child_pid));
     const pid_t grandchild = std::stoi(read_file(child_pid));
-    EXPECT_TRUE(eventually([&] { return !state_of(grandchild); })) << "the program's own child is still there";
+    EXPECT_TRUE(eventually([&] { return !process_state(grandchild); })) << "the program's own child is still there";
 }
 
 TEST_F(ProcessTest, AProgramThatClosesItsOutputButRunsOnIsStillLimited) {
@@ -106,8 +96,8 @@ TEST_F(ProcessTest, StopEndsTheWholeGroupAndLeavesNoZombie) {
     EXPECT_TRUE(started->running());
 
     started->stop();
-    EXPECT_TRUE(eventually([&] { return !state_of(leader) && !state_of(sleeper); }))
-        << "left: " << state_of(leader).value_or('-') << " " << state_of(sleeper).value_or('-');
+    EXPECT_TRUE(eventually([&] { return !process_state(leader) && !process_state(sleeper); }))
+        << "left: " << process_state(leader).value_or('-') << " " << process_state(sleeper).value_or('-');
     EXPECT_TRUE(eventually([&] { return !started->running(); }));
     started->stop();  // once ended, stopping again touches nothing
 }
