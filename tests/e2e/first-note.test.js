@@ -51,13 +51,17 @@ test('the first alarm of a fresh app is heard from the start of its first note, 
   const file = path.join(home.dir, 'first.raw');
   const recording = pulse.record(file);
   await app.waitFor(() => fs.statSync(file).size > 0, 'the recorder to run', 20000);
-  // From three seconds before the minute to past the ninth note.
-  await app.sleep(3000 + 4500);
+  // From three seconds before the minute to past the ninth note (2.8 s after
+  // the first), also when the alarm comes at the end of the minute's first
+  // second and a loaded machine starts the fresh app's sound output late:
+  // what is judged is the notes against each other, not when they began.
+  await app.sleep(3000 + 6500);
   await recording.stop();
   const sound = analyse(file);
 
   const notes = sound.notes.slice(0, PLANNED_STEPS.length);
   const found = `onsets ${notes.map((n) => n.onset.toFixed(3))}, openings ${notes.map((n) => n.opening)}`;
+  t.diagnostic(found);
   assert.equal(notes.length, PLANNED_STEPS.length, found);
   // Where the later notes put the first one, against where it was heard.
   const expected = notes.slice(1).map((n, i) => n.onset * 1000 - PLANNED_STEPS[i + 1] * STEP_MS).sort((a, b) => a - b);
