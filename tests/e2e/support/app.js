@@ -28,7 +28,9 @@ function makeHome(prefix = 'solvane-e2e-') {
     XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
-  return { dir, env, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+  // Retried: the web view's helper processes may still write their last
+  // files into the home for a moment after the app itself has ended.
+  return { dir, env, remove: () => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 // `args` go to the program; a program that sets up the run (unshare, ...)
