@@ -25,6 +25,7 @@ from datetime import datetime
 WITHIN = 2.0        # a wake counts when it comes this close to its set second
 RESCUE_AFTER = 60   # a guest still asleep this long after its wake is woken
 ASLEEP_GRACE = 10   # how long past the cleared wake a guest must sleep on
+SILENT_LIMIT = 120  # a guest that has printed nothing by then never booted
 
 
 def stamp(t):
@@ -38,6 +39,7 @@ class Machine:
         self.lock = threading.Lock()
         self.events = []      # (host time, name, data)
         self.lines = []       # (host time, words) of VMTEST lines
+        self.said_anything = False
         self.rescued = []     # host times the runner woke the guest itself
         self.serial_log = open(os.path.join(logs, "vm-serial.log"), "w", buffering=1)
         self.qmp_log = open(os.path.join(logs, "vm-qmp.log"), "w", buffering=1)
@@ -45,7 +47,11 @@ class Machine:
         self.qmp_path = os.path.join(self.sock_dir, "qmp")
         command = [
             "qemu-system-x86_64",
-            "-machine", "pc,hpet=off,accel=kvm:tcg",
+            # Emulated, never KVM: where /dev/kvm exists but cannot run a
+            # guest (nested under another hypervisor), QEMU takes it all the
+            # same and the guest hangs before its first line. The suspends
+            # are judged by QEMU's own events, so emulation loses nothing.
+            "-machine", "pc,hpet=off,accel=tcg",
             "-global", "PIIX4_PM.disable_s3=0",
             "-smp", "1", "-m", "512",
             "-kernel", os.path.join(args.image, "vmlinuz"),
@@ -70,6 +76,9 @@ class Machine:
         for raw in self.process.stdout:
             now = time.time()
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            # QEMU's own warnings share the line; they do not show a boot.
+            if not line.startswith("qemu-system"):
+                self.said_anything = True
             self.serial_log.write(f"{stamp(now)} {line}\n")
             match = re.search(r"VMTEST (.*)$", line)
             if match:
@@ -149,8 +158,11 @@ def expectation_for(machine, since):
 
 def run(machine, limit):
     """Lets the guest run its tests, waking it where it must not sleep on."""
-    end = time.time() + limit
+    started = time.time()
+    end = started + limit
     while time.time() < end and machine.process.poll() is None:
+        if not machine.said_anything and time.time() - started > SILENT_LIMIT:
+            return False
         with machine.lock:
             done = any(words[0] == "done" for _, words in machine.lines)
         if done:
@@ -173,6 +185,7 @@ def run(machine, limit):
         machine.process.wait(60)
     except subprocess.TimeoutExpired:
         pass
+    return True
 
 
 def judge(machine):
@@ -237,9 +250,13 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     try:
-        if machine.connect():
-            run(machine, args.limit)
-        results = judge(machine) if machine.qmp else [(False, "qemu-started", "no QMP connection")]
+        booted = machine.connect() and run(machine, args.limit)
+        if not machine.qmp:
+            results = [(False, "qemu-started", "no QMP connection")]
+        elif not booted:
+            results = [(False, "guest-booted", f"nothing on the serial line in {SILENT_LIMIT} s")]
+        else:
+            results = judge(machine)
     finally:
         machine.stop()
 
