@@ -23,4 +23,4 @@ cmake --build "$build" -j"$(nproc)" --target "${tests[@]}" || exit 1
 # Leaks count as failures too; a report names the test that had it.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure -j2 "$@"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

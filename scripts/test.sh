@@ -30,12 +30,15 @@ cd "$root"
 # one test).
 names=()
 declare -A when=() counting=() commands=()
+# The C++ and page tests keep no machine-wide state and the page's run on
+# controlled clocks, so they run as many at a time as there are cores.
+cores=$(nproc)
 tier() {
   names+=("$1"); when[$1]=$2; counting[$1]=$3; shift 3
   commands[${names[-1]}]="$*"
 }
 # C++ (GoogleTest through ctest): shell core, host, commands, helper, stand-ins.
-tier cpp         quick  ctest ctest --test-dir build --output-on-failure -j2
+tier cpp         quick  ctest ctest --test-dir build --output-on-failure -j"$cores"
 # The same C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer, in
 # build-asan/. This and the fuzz build leave the processor to the tiers beside
 # them first: those wait on the real clock, these only on the compiler.
@@ -45,8 +48,8 @@ tier fuzz        -      plain nice -n 10 scripts/fuzz.sh --runs 2000
 # ESLint over every script a web view runs, and the layout of the sources.
 tier lint        quick  one   scripts/lint.sh
 # The page scripts in jsdom with a controlled clock; every file has its own
-# clock and page, so two run at once.
-tier page        quick  node  node --test --test-concurrency=2 tests/page/
+# clock and page, so they run side by side.
+tier page        quick  node  node --test --test-concurrency="$cores" tests/page/
 # The page in headless Chromium.
 tier browser     -      node  node --test --test-concurrency=1 tests/browser/
 # The real app under Xvfb: the files marked "Runs side by side", which wait

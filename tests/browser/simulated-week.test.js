@@ -2,6 +2,7 @@
 // The simulated week of tests/support/week-scenario.js in headless Chromium:
 // the page served under the app's content policy, the zone set per browser
 // context, time under Playwright's clock.
+const os = require('node:os');
 const test = require('node:test');
 const { FONT_HOSTS, useServerAndBrowser, collectErrors } = require('./support/chromium.js');
 const scenario = require('../support/week-scenario');
@@ -44,8 +45,8 @@ async function runWeek(week) {
   }
 }
 
-// Two weeks at a time, each in its own context and renderer.
-test('a simulated week of alarms', { concurrency: 2 }, async (t) => {
+// A week a core, two at the least, each in its own context and renderer.
+test('a simulated week of alarms', { concurrency: Math.max(2, os.availableParallelism()) }, async (t) => {
   await Promise.all(scenario.WEEKS.map((week) =>
     t.test(`in ${week.zone} around the ${week.season} change`, async () => {
       scenario.checkWeek(week, await runWeek(week));
