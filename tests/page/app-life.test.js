@@ -7,7 +7,7 @@
 // from the page's own date arithmetic.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openApp, alarmRecord } = require('./support/app-page');
+const { openApp, alarmRecord, reload } = require('./support/app-page');
 const { createFakeShell } = require('./support/fake-shell');
 const { zonedMoment, wallText, momentAfter } = require('../support/week-scenario');
 
@@ -35,19 +35,6 @@ function wednesday(zone, hour, minute, second = 0) {
   return zonedMoment(zone, 2026, 5, 6, hour, minute) + second * SECOND;
 }
 
-function storageOf(page) {
-  const items = {};
-  const store = page.window.localStorage;
-  for (let i = 0; i < store.length; i++) items[store.key(i)] = store.getItem(store.key(i));
-  return items;
-}
-
-async function reload(page, options = {}) {
-  const items = storageOf(page);
-  const now = page.clock.now + (options.after ?? 0);
-  page.close();
-  return openApp({ now, storage: items, shell: options.shell });
-}
 
 function rowInfo(page, id) {
   return page.document.querySelector(`#alarms-list .alarm-item[data-id="${id}"] .alarm-info`);

@@ -5,7 +5,7 @@
 // that reads but cannot be written. The real page in jsdom, clock controlled.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openApp, alarmRecord, monday } = require('./support/app-page');
+const { openApp, alarmRecord, monday, reload } = require('./support/app-page');
 const { createFakeShell } = require('./support/fake-shell');
 
 const SECOND = 1000;
@@ -16,20 +16,6 @@ function rows(page) {
   return [...page.document.querySelectorAll('#alarms-list .alarm-item')];
 }
 
-// Every local-storage item of a page, to open the next page ("a reload") on.
-function storageOf(page) {
-  const items = {};
-  const store = page.window.localStorage;
-  for (let i = 0; i < store.length; i++) items[store.key(i)] = store.getItem(store.key(i));
-  return items;
-}
-
-async function reload(page, options = {}) {
-  const items = storageOf(page);
-  const now = page.clock.now + (options.after ?? 0);
-  page.close();
-  return openApp({ now, storage: items, shell: options.shell });
-}
 
 test('a record with an unusable time is listed but never next, never sent and never rung', async (t) => {
   for (const time of ['', '7:00', '25:99', '07:00:00', null]) {

@@ -98,4 +98,21 @@ async function openApp(options = {}) {
   return page;
 }
 
-module.exports = { openApp, alarmRecord, monday, flush, ALARMS_ITEM };
+// Every local-storage item of a page, to open the next page ("a reload") on.
+function storageOf(page) {
+  const items = {};
+  const store = page.window.localStorage;
+  for (let i = 0; i < store.length; i++) items[store.key(i)] = store.getItem(store.key(i));
+  return items;
+}
+
+// The page closed and opened again on what it stored, `after` ms later, as
+// a reload of the web view (or a crash of its process) finds it.
+async function reload(page, options = {}) {
+  const items = storageOf(page);
+  const now = page.clock.now + (options.after ?? 0);
+  page.close();
+  return openApp({ now, storage: items, shell: options.shell });
+}
+
+module.exports = { openApp, alarmRecord, monday, flush, reload, ALARMS_ITEM };
