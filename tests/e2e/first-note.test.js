@@ -43,8 +43,7 @@ test('the first alarm of a fresh app is heard from the start of its first note, 
   const run = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: { ...pulse.env, ...clock.env } });
   t.after(() => x11.stopProcess(run.child));
   const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0], 'the Solvane window');
-  await app.waitFor(() => x11.distinctColours(xvfb.display, { ...x11.geometry(xvfb.display, windowId), height: 300 }, home.dir) > 50,
-    'the page to be painted');
+  await x11.waitUntilPainted(xvfb.display, () => ({ ...x11.geometry(xvfb.display, windowId), height: 300 }), home.dir);
 
   clock.advanceUpTo(soon.at - 6000);
   await app.waitFor(() => clock.now().getTime() > soon.at - 3000, 'shortly before the alarm', soon.at - clock.now().getTime() + 60000);

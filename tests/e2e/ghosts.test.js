@@ -79,7 +79,7 @@ async function launchPainted(t, home, extraEnv = {}) {
   const windowId = await app.waitFor(() => x11.findWindows(d, run.child.pid, '^Solvane$')[0], 'the Solvane window');
   const g = x11.geometry(d, windowId);
   const region = { x: g.x, y: g.y, width: WINDOW.width, height: WINDOW.height };
-  await app.waitFor(() => x11.distinctColours(d, { ...region, height: 300 }, home.dir) > 50, 'the page to be painted');
+  await x11.waitUntilPainted(d, { ...region, height: 300 }, home.dir);
   return { run, windowId, g, region };
 }
 

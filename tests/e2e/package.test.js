@@ -329,7 +329,7 @@ for size in (32, 128, 256):
     const d = xvfb.display;
     const windowId = await app.waitFor(() => x11.findWindows(d, started.child.pid, '^Solvane$')[0], 'the Solvane window');
     const g = x11.geometry(d, windowId);
-    await app.waitFor(() => x11.distinctColours(d, { ...g, height: 300 }, home.dir) > 50, 'the clock to be painted');
+    await x11.waitUntilPainted(d, { ...g, height: 300 }, home.dir, 'the clock to be painted');
 
     // The desktop matches the window to its entry by the window's class.
     const wmClass = /WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"/.exec(x11.properties(d, windowId));

@@ -67,7 +67,7 @@ test('1. start-up: the window is centred and the clock is drawn', async () => {
   const g = x11.geometry(d(), s.windowId);
   assert.deepEqual([g.x, g.y], [(x11.SCREEN.width - WINDOW.width) / 2, (x11.SCREEN.height - WINDOW.height) / 2]);
   const region = { x: g.x, y: g.y, width: WINDOW.width, height: 300 };
-  await app.waitFor(() => x11.distinctColours(d(), region, s.home.dir) > 50, 'the clock to be drawn', 15000);
+  await x11.waitUntilPainted(d(), region, s.home.dir, 'the clock to be drawn', 15000);
   await app.sleep(1000);
   const file = s.shot('start');
   assert.ok(x11.shareOfColour(file, { x: 120, y: 160, width: 450, height: 130 }, '#4fc3f7', 12) > 0.05, 'cyan digits');

@@ -84,8 +84,7 @@ test('a ringing alarm brings the window forward and notifies; Stop, Escape and S
   const record = () => storage.readItems(storage.databaseFile(home));
   const windowIdOf = (r) => x11.findWindows(display, r.child.pid, '^(Solvane|Alarm)$')[0];
   const windowId = await app.waitFor(() => x11.findWindows(display, run.child.pid, '^Solvane$')[0], 'the Solvane window');
-  await app.waitFor(() => x11.distinctColours(display, { ...x11.geometry(display, windowId), height: 300 }, home.dir) > 50,
-    'the page to be painted');
+  await x11.waitUntilPainted(display, () => ({ ...x11.geometry(display, windowId), height: 300 }), home.dir);
   const geometry = x11.geometry(display, windowId);
 
   for (const [i, c] of cases.entries()) {

@@ -17,8 +17,7 @@ async function startApp(t, home, extraEnv) {
   const windowId = await app.waitFor(() => x11.findWindows(xvfb.display, run.child.pid, '^Solvane$')[0],
     'the Solvane window');
   const g = x11.geometry(xvfb.display, windowId);
-  await app.waitFor(() => x11.distinctColours(xvfb.display, { ...g, height: 300 }, home.dir) > 50,
-    'the page to be painted');
+  await x11.waitUntilPainted(xvfb.display, { ...g, height: 300 }, home.dir);
   return { run, windowId, geometry: g };
 }
 

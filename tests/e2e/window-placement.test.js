@@ -67,8 +67,7 @@ async function saveReachable(display, windowId, home, c) {
   const save = place['#save-alarm'];
   assert.ok(save.y >= 0 && save.y + save.height <= viewport.height,
     `${c.screen}: Save inside the ${viewport.width} x ${viewport.height} page once the editor is scrolled`);
-  await app.waitFor(() => x11.distinctColours(display, x11.geometry(display, windowId), home.dir) > 50,
-    'the clock to be drawn', 15000);
+  await x11.waitUntilPainted(display, () => x11.geometry(display, windowId), home.dir, 'the clock to be drawn', 15000);
   await app.sleep(1500);
   const g = x11.geometry(display, windowId);
   const at = (box) => [g.x + Math.round(box.cx * c.scale), g.y + Math.round(box.cy * c.scale)];

@@ -29,7 +29,7 @@ async function startApp(t) {
     'the Solvane window');
   const region = () => { const g = x11.geometry(xvfb.display, windowId); return { ...g, height: 300 }; };
   // The clock face is drawn in the window's upper part; an unpainted window is one flat colour.
-  await app.waitFor(() => x11.distinctColours(xvfb.display, region(), home.dir) > 50, 'the page to be painted');
+  await x11.waitUntilPainted(xvfb.display, region, home.dir);
   return { run, home, windowId };
 }
 

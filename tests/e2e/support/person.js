@@ -43,8 +43,7 @@ async function openSession(prefix, { extraEnv = {}, program = null, movableWallC
   s.startAndDraw = async () => {
     await s.startApp();
     const g = x11.geometry(d(), s.windowId);
-    await app.waitFor(() => x11.distinctColours(d(), { x: g.x, y: g.y, width: WINDOW.width, height: 300 }, s.home.dir) > 50,
-      'the clock to be drawn', 15000);
+    await x11.waitUntilPainted(d(), { x: g.x, y: g.y, width: WINDOW.width, height: 300 }, s.home.dir, 'the clock to be drawn', 15000);
     await app.sleep(1500);
   };
   s.quit = async () => {

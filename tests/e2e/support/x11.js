@@ -3,6 +3,7 @@
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { waitFor } = require('./app');
 
 const SCREEN = { width: 1280, height: 1024 };  // as scripts/xvfb.sh sets it up
 
@@ -101,6 +102,14 @@ function distinctColours(display, region, dir) {
   return colours;
 }
 
+// Waits until a region of the screen is painted: a window the page has not
+// painted yet is one flat colour, the glowing clock face has hundreds.
+// `region` may be a function, asked again at every look (the window may
+// still be moving into place).
+function waitUntilPainted(display, region, dir, what = 'the page to be painted', limitMs = undefined) {
+  return waitFor(() => distinctColours(display, typeof region === 'function' ? region() : region, dir) > 50, what, limitMs);
+}
+
 // Saves a region of the root window as a PNG file.
 function screenshot(display, region, file) {
   run(display, 'import', ['-window', 'root', '-crop', `${region.width}x${region.height}+${region.x}+${region.y}`, file]);
@@ -127,5 +136,5 @@ function xdotool(display, ...args) {
 }
 
 module.exports = {
-  SCREEN, startXvfb, stopProcess, findWindows, windowsNamed, isAbove, focusedWindow, geometry, properties, distinctColours, screenshot, pixel, shareOfColour, xdotool,
+  SCREEN, startXvfb, stopProcess, findWindows, windowsNamed, isAbove, focusedWindow, geometry, properties, distinctColours, waitUntilPainted, screenshot, pixel, shareOfColour, xdotool,
 };
