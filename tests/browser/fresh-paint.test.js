@@ -175,3 +175,31 @@ for (const c of OTHER_CASES) {
     }
   });
 }
+
+// A box drawn through a filter (the clock dimmed for the night) is painted
+// whole again, soft edges and all, when its text changes; elsewhere a text
+// change repaints only itself.
+test('a change of text asks for a fresh store only inside a box drawn through a filter', async () => {
+  const { context, page, errors } = await watchedPage(browser);
+  const setText = (text) => page.evaluate((value) => { document.getElementById('clock').textContent = value; }, text);
+  try {
+    await page.clock.runFor(100);
+    await requests(page);
+    await setText('12:01');
+    await page.clock.runFor(100);
+    assert.deepEqual(await requests(page), [], 'no filter: nothing asked');
+
+    await page.evaluate(() => { document.body.style.filter = 'brightness(0.2)'; });
+    await page.clock.runFor(100);
+    assert.deepEqual((await requests(page)).map((entry) => entry.what), [''], 'the style that dims it');
+    await setText('12:02');
+    await page.clock.runFor(100);
+    assert.deepEqual((await requests(page)).map((entry) => entry.what), [''], 'the text inside the filtered box');
+    await page.evaluate(() => { document.getElementById('glow').firstChild.data = ':'; });
+    await page.clock.runFor(100);
+    assert.deepEqual((await requests(page)).map((entry) => entry.what), [''], 'a text node changed in place');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -186,10 +186,17 @@ test('a clock that dims for the night keeps no trace of its brighter frames', as
     sleepModeSettings: JSON.stringify({ enabled: true, brightness: 20, autoStartTime: hhmm(-3600000),
       autoEndTime: hhmm(3600000), isActive: false }),
   });
-  const { run, windowId, region } = await launchPainted(t, home);
+  // The app's wall clock is moved to just before a minute, so the digits
+  // change while the clock is dimmed: the dimmed housing is repainted whole
+  // then, over its own soft edges.
+  const clock = makeFakeClock(home.dir, { monotonic: false });
+  const { run, windowId, region } = await launchPainted(t, home, clock.env);
   const d = xvfb.display;
   // The dimming's one-second transition is over.
   await app.sleep(3000);
+  const minute = new Date(clock.now().getTime() + 60000).setSeconds(0, 0);
+  clock.advanceUpTo(minute - 3000);
+  await app.waitFor(() => clock.now().getTime() > minute + 3000, 'the minute to turn', 15000);
   const dimmed = path.join(shots, 'ghosts-dimmed.png');
   x11.screenshot(d, region, dimmed);
   // A window of a new size is painted whole into a new store.

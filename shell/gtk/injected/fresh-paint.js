@@ -7,6 +7,8 @@
 //   window. What changes every tick (the digits, the colon's blink) changes
 //   by its text or by another attribute (`data-*`), never by those three, and
 //   a style is written only when its value differs from the one written last.
+//   A change of text inside a box drawn through a CSS filter costs a fresh
+//   store as well, so text there changes no more often than once a minute.
 // - Something that moves for long (the ringing clock's shake and pulse) is an
 //   infinite animation whose keyframes hold their value until the next one
 //   (step-end or steps(1)) and lie on a common grid: the watcher plays it
@@ -130,9 +132,23 @@
       });
     });
   }
+  // A box drawn through a CSS filter (the clock dimmed for the night) is
+  // painted whole again when anything inside it changes, its soft edges
+  // over what they left there, so they brighten with every change.
+  function insideFilter(record) {
+    for (var node = record.target; node && node.nodeType !== Node.DOCUMENT_NODE; node = node.parentNode) {
+      if (node.nodeType === Node.ELEMENT_NODE && getComputedStyle(node).filter !== 'none') return true;
+    }
+    return false;
+  }
   function watch() {
     new MutationObserver(changed).observe(document.documentElement,
       { attributes: true, attributeFilter: ['class', 'style', 'hidden'], subtree: true });
+    // Text changes only by the minute (the digits, the status line): where
+    // it lies in a filtered box, it costs a fresh store too.
+    new MutationObserver(function (records) {
+      if (records.some(insideFilter)) changed();
+    }).observe(document.documentElement, { characterData: true, childList: true, subtree: true });
     // A transition's last frame is painted over its earlier ones: where
     // it darkens or fades a pixel that is not opaque, some of the
     // earlier frames stay.
