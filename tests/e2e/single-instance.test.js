@@ -46,10 +46,14 @@ test('a second start raises the running clock, opens no window of its own and ex
   const second = app.launch(app.binary('solvane'), { display: xvfb.display, home, extraEnv: env });
   let mostWindows = 0;
   let secondHelpers = 0;
-  const watch = setInterval(() => {
+  const look = () => {
     mostWindows = Math.max(mostWindows, x11.windowsNamed(xvfb.display, '^Solvane$').length);
     secondHelpers = Math.max(secondHelpers, app.descendants(second.child.pid).length);
-  }, 50);
+  };
+  // Looked at once at the start too: the second start may end before the
+  // first interval has passed.
+  look();
+  const watch = setInterval(look, 50);
   const ended = await second.exited;
   clearInterval(watch);
   assert.deepEqual(ended, { code: 0, signal: null }, second.stderr);
