@@ -289,11 +289,16 @@ function updateClock() {
   labelFace(WEEKDAY_NAMES[today] + ', ' + (use24HourFormat ? hourText + ':' + minuteText :
     shownHours + ':' + minuteText + (isPM ? ' PM' : ' AM')));
   if (drawnFace.today !== today) {
+    const newDay = drawnFace.today !== null;
     if (!weekdayItems) weekdayItems = Array.from(document.querySelectorAll('.weekday-item'));
     for (const item of weekdayItems) {
       setClass(item, 'active', item.getAttribute('data-day') === today);
     }
     drawnFace.today = today;
+    // The status line's "Today", "Tomorrow" and weekday count from the date:
+    // past midnight it is read anew, or "Tomorrow, 07:00" would stand for an
+    // alarm due this morning. A ringing or a snooze keeps the line it set.
+    if (newDay && !Ringing.isRinging() && Ringing.snoozed().length === 0) updateNextAlarm();
   }
 
   checkAlarms(now);

@@ -392,6 +392,32 @@ test('Escape stops a ringing alarm, otherwise closes the editor', async (t) => {
   });
 });
 
+test('past midnight the status line counts its days from the new date', async (t) => {
+  const cases = [
+    { name: 'an alarm every day', alarm: { time: '07:00', days: ALL_DAYS }, before: 'Tomorrow, 07:00', after: 'Today, 07:00' },
+    { name: 'an alarm on Wednesdays', alarm: { time: '07:00', days: ['mi'] }, before: 'Wednesday, 07:00', after: 'Tomorrow, 07:00' },
+    // Rung at 23:57 and snoozed: the snooze keeps its line.
+    { name: 'a snooze across midnight', alarm: { time: '23:57', days: ALL_DAYS }, snooze: true, before: 'Snooze: 5 min', after: 'Snooze: 5 min' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const page = await openApp({ now: monday(23, 56, 50), alarms: [alarmRecord(c.alarm)] });
+      try {
+        page.clock.tick(90 * SECOND);
+        if (c.snooze) {
+          assert.ok(page.ringing());
+          page.click('snooze-btn');
+        }
+        assert.equal(page.text('next-alarm-text'), c.before);
+        page.clock.tick(3 * MINUTE);
+        assert.equal(page.text('next-alarm-text'), c.after);
+      } finally {
+        page.close();
+      }
+    });
+  }
+});
+
 test('the status line names the next alarm', async (t) => {
   const cases = [
     { name: 'later today', alarms: [{ time: '07:00', days: ['mo'] }], line: 'Today, 07:00' },
