@@ -50,7 +50,12 @@ bool starts_with(const nlohmann::ordered_json& value, std::string_view prefix) {
     return value.is_string() && value.get_ref<const std::string&>().starts_with(prefix);
 }
 
+// The text of a regular file (through a link), or nothing. What stands at
+// the path may be a FIFO the surroundings planted: opening it would wait for
+// a writer forever.
 std::optional<std::string> file_text(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -140,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider arrangement(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
     auto& world = solvane::fuzzing::surroundings();
     world.arrange(arrangement);
-    const bool had_schedule = fs::exists(active_schedule(world));
+    const auto kind_before = fs::symlink_status(active_schedule(world)).type();
     const auto schedule_before = file_text(active_schedule(world));
 
     const auto handler = solvane::commands::make_command_handler(world.context());
@@ -166,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // started and the schedule is left as it was.
         if (starts_with(result->value, kArgumentErrorStart)) {
             FUZZ_CHECK(world.started().empty());
-            FUZZ_CHECK(fs::exists(active_schedule(world)) == had_schedule);
+            FUZZ_CHECK(fs::symlink_status(active_schedule(world)).type() == kind_before);
             FUZZ_CHECK(file_text(active_schedule(world)) == schedule_before);
         }
         return 0;

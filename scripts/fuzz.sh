@@ -41,21 +41,32 @@ while read -r name; do
     learned="$scratch/learned"
     seed_count=$(find "$seeds" -type f | wc -l)
     limit=(-runs=$((runs + seed_count)) -seed=1)
+    wall=600
   else
     learned="$build/corpus/$name"
     limit=(-max_total_time="$seconds")
+    wall=$((seconds + 300))
   fi
   mkdir -p "$learned" "$scratch/tmp"
   echo "== fuzz $name"
-  if TMPDIR="$scratch/tmp" "$build/fuzz/${name}_fuzz" "${limit[@]}" -timeout=60 -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$learned" "$seeds" >"$scratch/log" 2>&1; then
+  # libFuzzer's own -timeout is a signal to whichever thread the kernel
+  # picks, so an input that blocks in a system call can outlast it: a target
+  # still running long past its time is stopped and counts as failed.
+  TMPDIR="$scratch/tmp" timeout -k 10 "$wall" "$build/fuzz/${name}_fuzz" "${limit[@]}" -timeout=60 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$learned" "$seeds" >"$scratch/log" 2>&1
+  status=$?
+  if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
     grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$scratch/log" | tail -2
     echo "PASS $name"
   else
     failed=$((failed + 1))
     tail -60 "$scratch/log"
-    echo "FAIL $name (the input is in $findings/)"
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+      echo "FAIL $name (still running after $wall s: an input blocked it; the last ones are above)"
+    else
+      echo "FAIL $name (the input is in $findings/)"
+    fi
   fi
   rm -rf "$scratch"
 done <"$build/fuzz/targets.txt"
