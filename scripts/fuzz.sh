@@ -31,7 +31,8 @@ while read -r name; do
   findings="$build/findings/$name"
   mkdir -p "$findings"
   # Each target gets a temporary folder of its own (its files live there),
-  # in memory where possible: the schedule writer syncs every file it writes.
+  # in memory where possible: every input lays out a fresh tree of folders
+  # and files, and the commands write and rename files in it.
   tmp_base=${TMPDIR:-/tmp}
   [ -d /dev/shm ] && [ -w /dev/shm ] && tmp_base=/dev/shm
   scratch=$(mktemp -d "$tmp_base/solvane-fuzz-$name.XXXXXX")
