@@ -30,8 +30,7 @@ cd "$root"
 # one test).
 names=()
 declare -A when=() counting=() commands=()
-# The C++ and page tests keep no machine-wide state and the page's run on
-# controlled clocks, so they run as many at a time as there are cores.
+# The C++ tests and the page files run as many at a time as there are cores.
 cores=$(nproc)
 tier() {
   names+=("$1"); when[$1]=$2; counting[$1]=$3; shift 3

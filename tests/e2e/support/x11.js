@@ -106,7 +106,7 @@ function distinctColours(display, region, dir) {
 // painted yet is one flat colour, the glowing clock face has hundreds.
 // `region` may be a function, asked again at every look (the window may
 // still be moving into place).
-function waitUntilPainted(display, region, dir, what = 'the page to be painted', limitMs = undefined) {
+function waitUntilPainted(display, region, dir, what = 'the page to be painted', limitMs) {
   return waitFor(() => distinctColours(display, typeof region === 'function' ? region() : region, dir) > 50, what, limitMs);
 }
 
